@@ -158,11 +158,11 @@ public:
         settleQuiet();
         t50 = kMainsHalfPeriod;
     }
-    // Applies the cycles the current quiet stretch still owes to the counters it defers (the
-    // board's periodic timers, the system PTM, the AY's counters, `now` and `cycles64`), so that
-    // they read as after a full step each. The board calls it before every I/O access, a reset
-    // and a full step; whoever reads those counters between steps calls it first (the state
-    // visits do). Changes nothing a program can see.
+    // Applies the cycles the current quiet stretch still owes to what it defers (the board's
+    // periodic timers, the system PTM, the AY and its sound, `now` and `cycles64`), so that they
+    // read as after a full step each. The board calls it before every I/O access, a full step, a
+    // reset, a new sample rate and the mains hold; whoever reads those counters between steps
+    // calls it first (the state visits do). Changes nothing a program can see.
     void settleQuiet()
     {
         if (owedCycles_ != 0)
@@ -334,12 +334,14 @@ public:
     int32_t unmappedReads = 0;
     int32_t unmappedWrites = 0;
     ZSTATE_NOT_SAVED Mpu4FrameStats frameStats;
-    // Cycles of the current quiet stretch; 0 outside one. An I/O access, a reset and a load end it.
+    // Cycles of the current quiet stretch left when its owed cycles were last counted; 0 outside
+    // one. An I/O access, a reset and a load end it.
     ZSTATE_RESET int32_t quietCycles_ = 0;
     // Cycles run inside the stretch and not yet counted (settleQuiet counts them): taken out of
     // quietCycles_ once they are.
     ZSTATE_RESET int32_t owedCycles_ = 0;
-    // A full step leaves planning the next stretch to the step after it (planQuiet).
+    // A full step or an I/O access leaves planning the next stretch (planQuiet) to the end of the
+    // next instruction, or of the accessing one.
     ZSTATE_RESET bool planDue_ = false;
     // The processor's plain read pages over memory: RAM, and above the I/O block the ROM bank of
     // `page` (or the video RAM in video mode 1); I/O never, nor anything above RAM while an
