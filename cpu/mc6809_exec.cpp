@@ -70,6 +70,28 @@ constexpr std::array<uint8_t, 256> stepFlags(uint8_t overflowResult)
 constexpr std::array<uint8_t, 256> incFlags = stepFlags(0x80);
 constexpr std::array<uint8_t, 256> decFlags = stepFlags(0x7F);
 
+// N and Z of a result byte.
+constexpr std::array<uint8_t, 256> nzFlags = [] {
+    std::array<uint8_t, 256> t{};
+    for (int r = 0; r < 256; ++r)
+        t[r] = static_cast<uint8_t>((r & 0x80 ? mc6809::CC_N : 0) | (r == 0 ? mc6809::CC_Z : 0));
+    return t;
+}();
+
+// V and C of an 8-bit addition or subtraction, by its carry vector a ^ m ^ r cut to nine bits: bit 8
+// is the carry (or borrow) out of bit 7 and bit 7 the one into it, and the two differ on overflow.
+// The 16-bit forms index with bits 8 to 16 of theirs. The H table adds the carry out of bit 3.
+constexpr std::array<uint8_t, 512> carryFlags(bool half)
+{
+    std::array<uint8_t, 512> t{};
+    for (int v = 0; v < 512; ++v)
+        t[v] = static_cast<uint8_t>((((v >> 7) ^ (v >> 8)) & 1 ? mc6809::CC_V : 0) | (v >> 8) |
+                                    (half && (v & 0x10) ? mc6809::CC_H : 0));
+    return t;
+}
+constexpr std::array<uint8_t, 512> vcFlags = carryFlags(false);
+constexpr std::array<uint8_t, 512> hvcFlags = carryFlags(true);
+
 constexpr uint16_t vectorSwi3 = 0xFFF2;
 constexpr uint16_t vectorSwi2 = 0xFFF4;
 constexpr uint16_t vectorSwi = 0xFFFA;
@@ -213,45 +235,41 @@ struct mc6809::Exec {
 
     static void logic8(mc6809& c, uint8_t r)
     {
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nzFlags[r]);
     }
+    static uint8_t nz16(uint16_t r) { return static_cast<uint8_t>(((r & 0x8000) >> 12) | (r == 0 ? Z : 0)); }
     static void logic16(mc6809& c, uint16_t r)
     {
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | ((r & 0x8000) >> 12) | (r == 0 ? Z : 0));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nz16(r));
     }
     [[gnu::always_inline]] static uint8_t add8(mc6809& c, uint8_t a, uint8_t m, unsigned carry)
     {
         const unsigned r = a + m + carry;
-        const uint8_t r8 = lo(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(H | N | Z | V | C)) | (((a ^ m ^ r) & 0x10) << 1) |
-                                    ((r8 & 0x80) >> 4) | (r8 == 0 ? Z : 0) |
-                                    (((a ^ r) & (m ^ r) & 0x80) >> 6) | ((r >> 8) & 1));
-        return r8;
+        c.cc = static_cast<uint8_t>((c.cc & ~(H | N | Z | V | C)) | nzFlags[lo(r)] |
+                                    hvcFlags[(a ^ m ^ r) & 0x1FF]);
+        return lo(r);
     }
     // H is left alone by every subtraction.
     [[gnu::always_inline]] static uint8_t sub8(mc6809& c, uint8_t a, uint8_t m, unsigned borrow)
     {
         const unsigned r = unsigned(a) - m - borrow;
-        const uint8_t r8 = lo(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r8 & 0x80) >> 4) | (r8 == 0 ? Z : 0) |
-                                    (((a ^ m) & (a ^ r) & 0x80) >> 6) | ((r >> 8) & 1));
-        return r8;
+        c.cc =
+            static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nzFlags[lo(r)] | vcFlags[(a ^ m ^ r) & 0x1FF]);
+        return lo(r);
     }
     [[gnu::always_inline]] static uint16_t add16(mc6809& c, uint16_t a, uint16_t m)
     {
         const uint32_t r = uint32_t(a) + m;
-        const uint16_t r16 = w(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r16 & 0x8000) >> 12) | (r16 == 0 ? Z : 0) |
-                                    (((a ^ r) & (m ^ r) & 0x8000) >> 14) | ((r >> 16) & 1));
-        return r16;
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nz16(w(r)) |
+                                    vcFlags[((a ^ m ^ r) >> 8) & 0x1FF]);
+        return w(r);
     }
     [[gnu::always_inline]] static uint16_t sub16(mc6809& c, uint16_t a, uint16_t m)
     {
         const uint32_t r = uint32_t(a) - m;
-        const uint16_t r16 = w(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r16 & 0x8000) >> 12) | (r16 == 0 ? Z : 0) |
-                                    (((a ^ m) & (a ^ r) & 0x8000) >> 14) | ((r >> 16) & 1));
-        return r16;
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nz16(w(r)) |
+                                    vcFlags[((a ^ m ^ r) >> 8) & 0x1FF]);
+        return w(r);
     }
 
     // --- single-operand operations, on an accumulator or a memory byte
@@ -259,39 +277,39 @@ struct mc6809::Exec {
     static uint8_t neg(mc6809& c, uint8_t m)
     {
         const uint8_t r = lo(0u - m);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) |
-                                    (m == 0x80 ? V : 0) | (m != 0 ? C : 0));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nzFlags[r] | (m == 0x80 ? V : 0) |
+                                    (m != 0 ? C : 0));
         return r;
     }
     static uint8_t com(mc6809& c, uint8_t m)
     {
         const uint8_t r = lo(~m);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) | C);
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nzFlags[r] | C);
         return r;
     }
     static uint8_t lsr(mc6809& c, uint8_t m)
     {
         const uint8_t r = m >> 1;
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | (r == 0 ? Z : 0) | (m & 1));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | nzFlags[r] | (m & 1));
         return r;
     }
     static uint8_t ror(mc6809& c, uint8_t m)
     {
         const uint8_t r = static_cast<uint8_t>((m >> 1) | ((c.cc & C) << 7));
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) | (m & 1));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | nzFlags[r] | (m & 1));
         return r;
     }
     static uint8_t asr(mc6809& c, uint8_t m)
     {
         const uint8_t r = static_cast<uint8_t>((m >> 1) | (m & 0x80));
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) | (m & 1));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | nzFlags[r] | (m & 1));
         return r;
     }
     static uint8_t shiftLeft(mc6809& c, uint8_t m, unsigned in)
     {
         const uint8_t r = static_cast<uint8_t>((m << 1) | in);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) |
-                                    (((m ^ (m << 1)) & 0x80) >> 6) | (m >> 7));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nzFlags[r] | (((m ^ (m << 1)) & 0x80) >> 6) |
+                                    (m >> 7));
         return r;
     }
     static uint8_t asl(mc6809& c, uint8_t m) { return shiftLeft(c, m, 0); }
