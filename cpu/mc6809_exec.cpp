@@ -92,6 +92,15 @@ constexpr std::array<uint8_t, 512> carryFlags(bool half)
 constexpr std::array<uint8_t, 512> vcFlags = carryFlags(false);
 constexpr std::array<uint8_t, 512> hvcFlags = carryFlags(true);
 
+// Bytes a PSH or PUL postbyte moves, a cycle each: two for each 16-bit register (bits 4 to 7).
+constexpr std::array<uint8_t, 256> stackedBytes = [] {
+    std::array<uint8_t, 256> t{};
+    for (int post = 0; post < 256; ++post)
+        for (int bit = 0; bit < 8; ++bit)
+            t[post] = static_cast<uint8_t>(t[post] + ((post >> bit) & 1) * (bit < 4 ? 1 : 2));
+    return t;
+}();
+
 constexpr uint16_t vectorSwi3 = 0xFFF2;
 constexpr uint16_t vectorSwi2 = 0xFFF4;
 constexpr uint16_t vectorSwi = 0xFFFA;
@@ -453,46 +462,44 @@ struct mc6809::Exec {
     [[gnu::always_inline]] void pushRegs(uint32_t& sp, uint32_t& other)
     {
         const uint8_t post = fetch();
-        int n = 0;
         if (post & 0x80)
-            push16(sp, c.pc), n += 2;
+            push16(sp, c.pc);
         if (post & 0x40)
-            push16(sp, other), n += 2;
+            push16(sp, other);
         if (post & 0x20)
-            push16(sp, c.y), n += 2;
+            push16(sp, c.y);
         if (post & 0x10)
-            push16(sp, c.x), n += 2;
+            push16(sp, c.x);
         if (post & 0x08)
-            push8(sp, lo(c.dp >> 8)), n += 1;
+            push8(sp, lo(c.dp >> 8));
         if (post & 0x04)
-            push8(sp, c.b()), n += 1;
+            push8(sp, c.b());
         if (post & 0x02)
-            push8(sp, c.a()), n += 1;
+            push8(sp, c.a());
         if (post & 0x01)
-            push8(sp, c.cc), n += 1;
-        c.cycles += n;
+            push8(sp, c.cc);
+        c.cycles += stackedBytes[post];
     }
     [[gnu::always_inline]] void pullRegs(uint32_t& sp, uint32_t& other)
     {
         const uint8_t post = fetch();
-        int n = 0;
         if (post & 0x01)
-            c.cc = pull8(sp), n += 1;
+            c.cc = pull8(sp);
         if (post & 0x02)
-            c.setA(pull8(sp)), n += 1;
+            c.setA(pull8(sp));
         if (post & 0x04)
-            c.setB(pull8(sp)), n += 1;
+            c.setB(pull8(sp));
         if (post & 0x08)
-            c.dp = uint32_t(pull8(sp)) << 8, n += 1;
+            c.dp = uint32_t(pull8(sp)) << 8;
         if (post & 0x10)
-            c.x = pull16(sp), n += 2;
+            c.x = pull16(sp);
         if (post & 0x20)
-            c.y = pull16(sp), n += 2;
+            c.y = pull16(sp);
         if (post & 0x40)
-            other = pull16(sp), n += 2;
+            other = pull16(sp);
         if (post & 0x80)
-            jumpTo(pull16(sp)), n += 2;
-        c.cycles += n;
+            jumpTo(pull16(sp));
+        c.cycles += stackedBytes[post];
     }
 
     // --- branches
