@@ -157,63 +157,59 @@ struct mc6809::Exec {
         default: return c.s;
         }
     }
-    [[gnu::always_inline]] uint16_t indexedAddress()
+    // The forms with a postbyte of bit 7 set, from the byte after the postbyte on.
+    [[gnu::noinline]] static uint16_t indexedLong(mc6809& c, uint8_t post)
     {
-        const uint8_t post = fetch();
-        uint32_t& r = indexRegister(post);
+        Exec e{c};
+        uint32_t& r = e.indexRegister(post);
+        int32_t& cycles = c.cycles;
         uint16_t at;
-        if (!(post & 0x80)) {
-            at = w(r + static_cast<uint32_t>(static_cast<int32_t>((post & 0x1F) ^ 0x10) - 0x10));
-            c.cycles += 1;
-            c.ea = at;
-            return at;
-        }
         switch (post & 0x1F) {
-        case 0x00: at = w(r), r = w(r + 1), c.cycles += 2; break;
-        case 0x01: at = w(r), r = w(r + 2), c.cycles += 3; break;
-        case 0x02: r = w(r - 1), at = w(r), c.cycles += 2; break;
-        case 0x03: r = w(r - 2), at = w(r), c.cycles += 3; break;
+        case 0x00: at = w(r), r = w(r + 1), cycles += 2; break;
+        case 0x01: at = w(r), r = w(r + 2), cycles += 3; break;
+        case 0x02: r = w(r - 1), at = w(r), cycles += 2; break;
+        case 0x03: r = w(r - 2), at = w(r), cycles += 3; break;
         case 0x04: at = w(r); break;
-        case 0x05: at = w(r + static_cast<int8_t>(c.b())), c.cycles += 1; break;
-        case 0x06: at = w(r + static_cast<int8_t>(c.a())), c.cycles += 1; break;
-        case 0x08: at = w(r + static_cast<int8_t>(fetch())), c.cycles += 1; break;
-        case 0x09: at = w(r + fetchWord()), c.cycles += 4; break;
-        case 0x0B: at = w(r + c.dd), c.cycles += 4; break;
+        case 0x05: at = w(r + static_cast<int8_t>(c.b())), cycles += 1; break;
+        case 0x06: at = w(r + static_cast<int8_t>(c.a())), cycles += 1; break;
+        case 0x08: at = w(r + static_cast<int8_t>(e.fetch())), cycles += 1; break;
+        case 0x09: at = w(r + e.fetchWord()), cycles += 4; break;
+        case 0x0B: at = w(r + c.dd), cycles += 4; break;
         case 0x0C: {
-            const int8_t off = static_cast<int8_t>(fetch());
-            at = w(c.pc + off), c.cycles += 1;
+            const int8_t off = static_cast<int8_t>(e.fetch());
+            at = w(c.pc + off), cycles += 1;
             break;
         }
         case 0x0D: {
-            const uint16_t off = fetchWord();
-            at = w(c.pc + off), c.cycles += 5;
+            const uint16_t off = e.fetchWord();
+            at = w(c.pc + off), cycles += 5;
             break;
         }
-        case 0x0F: at = fetchWord(); break;
+        case 0x0F: at = e.fetchWord(); break;
         case 0x10: at = w(r), r = w(r + 1); break;
-        case 0x11: at = w(r), r = w(r + 2), c.cycles += 6; break;
+        case 0x11: at = w(r), r = w(r + 2), cycles += 6; break;
         case 0x12: r = w(r - 1), at = w(r); break;
-        case 0x13: r = w(r - 2), at = w(r), c.cycles += 6; break;
-        case 0x14: at = w(r), c.cycles += 3; break;
-        case 0x15: at = w(r + static_cast<int8_t>(c.b())), c.cycles += 4; break;
-        case 0x16: at = w(r + static_cast<int8_t>(c.a())), c.cycles += 4; break;
-        case 0x18: at = w(r + static_cast<int8_t>(fetch())), c.cycles += 4; break;
-        case 0x19: at = w(r + fetchWord()), c.cycles += 7; break;
-        case 0x1B: at = w(r + c.dd), c.cycles += 7; break;
+        case 0x13: r = w(r - 2), at = w(r), cycles += 6; break;
+        case 0x14: at = w(r), cycles += 3; break;
+        case 0x15: at = w(r + static_cast<int8_t>(c.b())), cycles += 4; break;
+        case 0x16: at = w(r + static_cast<int8_t>(c.a())), cycles += 4; break;
+        case 0x18: at = w(r + static_cast<int8_t>(e.fetch())), cycles += 4; break;
+        case 0x19: at = w(r + e.fetchWord()), cycles += 7; break;
+        case 0x1B: at = w(r + c.dd), cycles += 7; break;
         case 0x1C: {
-            const int8_t off = static_cast<int8_t>(fetch());
-            at = w(c.pc + off), c.cycles += 4;
+            const int8_t off = static_cast<int8_t>(e.fetch());
+            at = w(c.pc + off), cycles += 4;
             break;
         }
         case 0x1D: {
-            const uint16_t off = fetchWord();
-            at = w(c.pc + off), c.cycles += 8;
+            const uint16_t off = e.fetchWord();
+            at = w(c.pc + off), cycles += 8;
             break;
         }
-        case 0x1F: at = fetchWord(), c.cycles += (post == 0x9F ? 5 : 0); break;
+        case 0x1F: at = e.fetchWord(), cycles += (post == 0x9F ? 5 : 0); break;
         default:
             // 0x07, 0x0A, 0x0E and their indirect forms: no address, no register change.
-            c.cycles += 2;
+            cycles += 2;
             c.ea = 0;
             return 0;
         }
@@ -236,9 +232,30 @@ struct mc6809::Exec {
         c.ea = at;
         return at;
     }
-    // Indexed addressing is too large to repeat in every instruction that uses it.
-    [[gnu::noinline]] static uint16_t indexedOutOfLine(mc6809& c) { return Exec{c}.indexedAddress(); }
-    [[gnu::always_inline]] uint16_t indexed() const { return indexedOutOfLine(c); }
+    // The 5-bit offset and the commonest forms of the 6809's indexed addressing inline, the
+    // others out of line: all of it is too large to repeat in every instruction that uses it.
+    [[gnu::always_inline]] uint16_t indexed()
+    {
+        const uint8_t post = fetch();
+        uint32_t& r = indexRegister(post);
+        uint16_t at;
+        if (!(post & 0x80)) {
+            at = w(r + static_cast<uint32_t>(static_cast<int32_t>((post & 0x1F) ^ 0x10) - 0x10));
+            c.cycles += 1;
+        } else if ((post & 0x9F) == 0x80) {
+            at = w(r), r = w(r + 1), c.cycles += 2; // ,R+
+        } else if ((post & 0x9F) == 0x81) {
+            at = w(r), r = w(r + 2), c.cycles += 3; // ,R++
+        } else if ((post & 0x9F) == 0x84) {
+            at = w(r); // ,R
+        } else if ((post & 0x9F) == 0x88) {
+            at = w(r + static_cast<int8_t>(fetch())), c.cycles += 1; // 8-bit offset
+        } else {
+            return indexedLong(c, post);
+        }
+        c.ea = at;
+        return at;
+    }
 
     // --- flags
 
