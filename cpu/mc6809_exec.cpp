@@ -705,7 +705,9 @@ struct mc6809::Exec {
     }
 };
 
-int32_t mc6809::execute()
+// Aligned to a cache line, so that the layout of the dispatch and its hot cases stays the same
+// whatever the linker puts before it: a shift of a few bytes moved the instruction rate by 4%.
+[[gnu::aligned(64)]] int32_t mc6809::execute()
 {
     if (int_state & WaitCwai) {
         cycles = 2;
