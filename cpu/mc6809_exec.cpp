@@ -259,12 +259,15 @@ struct mc6809::Exec {
 
     // --- flags
 
-    static void logic8(mc6809& c, uint8_t r)
+    [[gnu::always_inline]] static void logic8(mc6809& c, uint8_t r)
     {
         c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nzFlags[r]);
     }
-    static uint8_t nz16(uint16_t r) { return static_cast<uint8_t>(((r & 0x8000) >> 12) | (r == 0 ? Z : 0)); }
-    static void logic16(mc6809& c, uint16_t r)
+    [[gnu::always_inline]] static uint8_t nz16(uint16_t r)
+    {
+        return static_cast<uint8_t>(((r & 0x8000) >> 12) | (r == 0 ? Z : 0));
+    }
+    [[gnu::always_inline]] static void logic16(mc6809& c, uint16_t r)
     {
         c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nz16(r));
     }
@@ -442,7 +445,8 @@ struct mc6809::Exec {
     template <uint32_t mc6809::*R> [[gnu::always_inline]] void st16(uint16_t at)
     {
         const uint16_t v = w(c.*R);
-        c.writeWord(at, v);
+        c.write(at, static_cast<uint8_t>(v >> 8));
+        c.write(w(at + 1u), static_cast<uint8_t>(v));
         logic16(c, v);
     }
     // Loading S tells the core the program has a stack: NMI may now be taken.
@@ -521,7 +525,7 @@ struct mc6809::Exec {
 
     // --- branches
 
-    template <int Cond> static bool condition(uint8_t cc)
+    template <int Cond> [[gnu::always_inline]] static bool condition(uint8_t cc)
     {
         const bool n = cc & N, z = cc & Z, v = cc & V, cy = cc & C;
         switch (Cond >> 1) {
