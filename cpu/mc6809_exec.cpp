@@ -6,8 +6,6 @@
 
 namespace {
 
-enum Mode { Imm, Dir, Idx, Ext };
-
 // MC6809 data sheet cycle counts, before indexed extras, pushed or pulled bytes, a taken long
 // branch and the entire state pulled by RTI. Undefined opcodes take none.
 // clang-format off
@@ -72,19 +70,55 @@ constexpr std::array<uint8_t, 256> stepFlags(uint8_t overflowResult)
 constexpr std::array<uint8_t, 256> incFlags = stepFlags(0x80);
 constexpr std::array<uint8_t, 256> decFlags = stepFlags(0x7F);
 
+// N and Z of a result byte.
+constexpr std::array<uint8_t, 256> nzFlags = [] {
+    std::array<uint8_t, 256> t{};
+    for (int r = 0; r < 256; ++r)
+        t[r] = static_cast<uint8_t>((r & 0x80 ? mc6809::CC_N : 0) | (r == 0 ? mc6809::CC_Z : 0));
+    return t;
+}();
+
+// V and C of an 8-bit addition or subtraction, by its carry vector a ^ m ^ r cut to nine bits: bit 8
+// is the carry (or borrow) out of bit 7 and bit 7 the one into it, and the two differ on overflow.
+// The 16-bit forms index with bits 8 to 16 of theirs. The H table adds the carry out of bit 3.
+constexpr std::array<uint8_t, 512> carryFlags(bool half)
+{
+    std::array<uint8_t, 512> t{};
+    for (int v = 0; v < 512; ++v)
+        t[v] = static_cast<uint8_t>((((v >> 7) ^ (v >> 8)) & 1 ? mc6809::CC_V : 0) | (v >> 8) |
+                                    (half && (v & 0x10) ? mc6809::CC_H : 0));
+    return t;
+}
+constexpr std::array<uint8_t, 512> vcFlags = carryFlags(false);
+constexpr std::array<uint8_t, 512> hvcFlags = carryFlags(true);
+
+// Bytes a PSH or PUL postbyte moves, a cycle each: two for each 16-bit register (bits 4 to 7).
+constexpr std::array<uint8_t, 256> stackedBytes = [] {
+    std::array<uint8_t, 256> t{};
+    for (int post = 0; post < 256; ++post)
+        for (int bit = 0; bit < 8; ++bit)
+            t[post] = static_cast<uint8_t>(t[post] + ((post >> bit) & 1) * (bit < 4 ? 1 : 2));
+    return t;
+}();
+
 constexpr uint16_t vectorSwi3 = 0xFFF2;
 constexpr uint16_t vectorSwi2 = 0xFFF4;
 constexpr uint16_t vectorSwi = 0xFFFA;
 
 } // namespace
 
+// The instruction set over one core. Every handler is inlined into the switches of execute;
+// registers are read and written in the core in the order the instruction touches them, since
+// boards report the program counter with their accesses.
 struct mc6809::Exec {
     static constexpr uint8_t C = CC_C, V = CC_V, Z = CC_Z, N = CC_N, H = CC_H;
+
+    mc6809& c;
 
     static uint16_t w(uint32_t v) { return static_cast<uint16_t>(v); }
     static uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
 
-    [[gnu::always_inline]] static uint8_t rd(mc6809& c, uint16_t a)
+    [[gnu::always_inline]] uint8_t rd(uint16_t a) const
     {
         // Laid out for boards without pages, for which every read is a call; a page hit out of
         // line still saves far more than its two jumps.
@@ -94,110 +128,177 @@ struct mc6809::Exec {
         }
         return c.read(a);
     }
-    static uint16_t rdWord(mc6809& c, uint16_t a)
+    [[gnu::always_inline]] uint16_t rdWord(uint16_t a) const
     {
-        const uint16_t hi = rd(c, a);
-        return static_cast<uint16_t>((hi << 8) | rd(c, static_cast<uint16_t>(a + 1)));
+        const uint16_t hi = rd(a);
+        return static_cast<uint16_t>((hi << 8) | rd(w(a + 1u)));
     }
-    [[gnu::always_inline]] static uint8_t fetch(mc6809& c)
+    [[gnu::always_inline]] void jumpTo(uint32_t to) { c.pc = to & 0xFFFF; }
+    [[gnu::always_inline]] uint8_t fetch()
     {
-        const uint8_t v = rd(c, w(c.pc));
-        c.pc = (c.pc + 1) & 0xFFFF;
+        const uint8_t v = rd(w(c.pc));
+        jumpTo(c.pc + 1);
         return v;
     }
-    static uint16_t fetchWord(mc6809& c)
+    [[gnu::always_inline]] uint16_t fetchWord()
     {
-        const uint16_t hi = fetch(c);
-        return static_cast<uint16_t>((hi << 8) | fetch(c));
+        const uint16_t hi = fetch();
+        return static_cast<uint16_t>((hi << 8) | fetch());
     }
 
-    static constexpr uint32_t mc6809::*indexRegisters[4] = {&mc6809::x, &mc6809::y, &mc6809::u, &mc6809::s};
-    static uint16_t indexedLong(mc6809& c, uint8_t post);
-    // The 5-bit offset form inline; the others through indexedLong.
-    static uint16_t indexed(mc6809& c)
+    // --- addressing
+
+    [[gnu::always_inline]] uint32_t& indexRegister(uint8_t post) const
     {
-        const uint8_t post = fetch(c);
-        if (post & 0x80)
+        switch ((post >> 5) & 3) {
+        case 0: return c.x;
+        case 1: return c.y;
+        case 2: return c.u;
+        default: return c.s;
+        }
+    }
+    // The forms with a postbyte of bit 7 set, from the byte after the postbyte on.
+    [[gnu::noinline]] static uint16_t indexedLong(mc6809& c, uint8_t post)
+    {
+        Exec e{c};
+        uint32_t& r = e.indexRegister(post);
+        int32_t& cycles = c.cycles;
+        uint16_t at;
+        switch (post & 0x1F) {
+        case 0x00: at = w(r), r = w(r + 1), cycles += 2; break;
+        case 0x01: at = w(r), r = w(r + 2), cycles += 3; break;
+        case 0x02: r = w(r - 1), at = w(r), cycles += 2; break;
+        case 0x03: r = w(r - 2), at = w(r), cycles += 3; break;
+        case 0x04: at = w(r); break;
+        case 0x05: at = w(r + static_cast<int8_t>(c.b())), cycles += 1; break;
+        case 0x06: at = w(r + static_cast<int8_t>(c.a())), cycles += 1; break;
+        case 0x08: at = w(r + static_cast<int8_t>(e.fetch())), cycles += 1; break;
+        case 0x09: at = w(r + e.fetchWord()), cycles += 4; break;
+        case 0x0B: at = w(r + c.dd), cycles += 4; break;
+        case 0x0C: {
+            const int8_t off = static_cast<int8_t>(e.fetch());
+            at = w(c.pc + off), cycles += 1;
+            break;
+        }
+        case 0x0D: {
+            const uint16_t off = e.fetchWord();
+            at = w(c.pc + off), cycles += 5;
+            break;
+        }
+        case 0x0F: at = e.fetchWord(); break;
+        case 0x10: at = w(r), r = w(r + 1); break;
+        case 0x11: at = w(r), r = w(r + 2), cycles += 6; break;
+        case 0x12: r = w(r - 1), at = w(r); break;
+        case 0x13: r = w(r - 2), at = w(r), cycles += 6; break;
+        case 0x14: at = w(r), cycles += 3; break;
+        case 0x15: at = w(r + static_cast<int8_t>(c.b())), cycles += 4; break;
+        case 0x16: at = w(r + static_cast<int8_t>(c.a())), cycles += 4; break;
+        case 0x18: at = w(r + static_cast<int8_t>(e.fetch())), cycles += 4; break;
+        case 0x19: at = w(r + e.fetchWord()), cycles += 7; break;
+        case 0x1B: at = w(r + c.dd), cycles += 7; break;
+        case 0x1C: {
+            const int8_t off = static_cast<int8_t>(e.fetch());
+            at = w(c.pc + off), cycles += 4;
+            break;
+        }
+        case 0x1D: {
+            const uint16_t off = e.fetchWord();
+            at = w(c.pc + off), cycles += 8;
+            break;
+        }
+        case 0x1F: at = e.fetchWord(), cycles += (post == 0x9F ? 5 : 0); break;
+        default:
+            // 0x07, 0x0A, 0x0E and their indirect forms: no address, no register change.
+            cycles += 2;
+            c.ea = 0;
+            return 0;
+        }
+        // The pointer of an indirect form is read through read, never through the page table.
+        if (post & 0x10)
+            at = c.readWord(at);
+        c.ea = at;
+        return at;
+    }
+    // The effective addresses of the memory forms, also left in ea.
+    [[gnu::always_inline]] uint16_t direct()
+    {
+        const uint16_t at = static_cast<uint16_t>((c.dp & 0xFF00) | fetch());
+        c.ea = at;
+        return at;
+    }
+    [[gnu::always_inline]] uint16_t extended()
+    {
+        const uint16_t at = fetchWord();
+        c.ea = at;
+        return at;
+    }
+    // The 5-bit offset and the commonest forms of the 6809's indexed addressing inline, the
+    // others out of line: all of it is too large to repeat in every instruction that uses it.
+    [[gnu::always_inline]] uint16_t indexed()
+    {
+        const uint8_t post = fetch();
+        uint32_t& r = indexRegister(post);
+        uint16_t at;
+        if (!(post & 0x80)) {
+            at = w(r + static_cast<uint32_t>(static_cast<int32_t>((post & 0x1F) ^ 0x10) - 0x10));
+            c.cycles += 1;
+        } else if ((post & 0x9F) == 0x80) {
+            at = w(r), r = w(r + 1), c.cycles += 2; // ,R+
+        } else if ((post & 0x9F) == 0x81) {
+            at = w(r), r = w(r + 2), c.cycles += 3; // ,R++
+        } else if ((post & 0x9F) == 0x84) {
+            at = w(r); // ,R
+        } else if ((post & 0x9F) == 0x88) {
+            at = w(r + static_cast<int8_t>(fetch())), c.cycles += 1; // 8-bit offset
+        } else {
             return indexedLong(c, post);
-        const uint32_t r = c.*indexRegisters[(post >> 5) & 3];
-        const uint16_t at = w(r + static_cast<uint32_t>(static_cast<int32_t>((post & 0x1F) ^ 0x10) - 0x10));
-        c.cycles += 1;
+        }
         c.ea = at;
         return at;
     }
 
-    template <Mode M> static void address(mc6809& c)
-    {
-        static_assert(M != Imm);
-        if constexpr (M == Dir)
-            c.ea = (c.dp & 0xFF00) | fetch(c);
-        else if constexpr (M == Idx)
-            indexed(c);
-        else
-            c.ea = fetchWord(c);
-    }
-    template <Mode M> static uint8_t operand8(mc6809& c)
-    {
-        if constexpr (M == Imm) {
-            return fetch(c);
-        } else {
-            address<M>(c);
-            return rd(c, w(c.ea));
-        }
-    }
-    template <Mode M> static uint16_t operand16(mc6809& c)
-    {
-        if constexpr (M == Imm) {
-            return fetchWord(c);
-        } else {
-            address<M>(c);
-            return rdWord(c, w(c.ea));
-        }
-    }
-
     // --- flags
 
-    static void logic8(mc6809& c, uint8_t r)
+    [[gnu::always_inline]] static void logic8(mc6809& c, uint8_t r)
     {
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nzFlags[r]);
     }
-    static void logic16(mc6809& c, uint16_t r)
+    [[gnu::always_inline]] static uint8_t nz16(uint16_t r)
     {
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | ((r & 0x8000) >> 12) | (r == 0 ? Z : 0));
+        return static_cast<uint8_t>(((r & 0x8000) >> 12) | (r == 0 ? Z : 0));
     }
-    static uint8_t add8(mc6809& c, uint8_t a, uint8_t m, unsigned carry)
+    [[gnu::always_inline]] static void logic16(mc6809& c, uint16_t r)
+    {
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nz16(r));
+    }
+    [[gnu::always_inline]] static uint8_t add8(mc6809& c, uint8_t a, uint8_t m, unsigned carry)
     {
         const unsigned r = a + m + carry;
-        const uint8_t r8 = lo(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(H | N | Z | V | C)) | (((a ^ m ^ r) & 0x10) << 1) |
-                                    ((r8 & 0x80) >> 4) | (r8 == 0 ? Z : 0) |
-                                    (((a ^ r) & (m ^ r) & 0x80) >> 6) | ((r >> 8) & 1));
-        return r8;
+        c.cc = static_cast<uint8_t>((c.cc & ~(H | N | Z | V | C)) | nzFlags[lo(r)] |
+                                    hvcFlags[(a ^ m ^ r) & 0x1FF]);
+        return lo(r);
     }
     // H is left alone by every subtraction.
-    static uint8_t sub8(mc6809& c, uint8_t a, uint8_t m, unsigned borrow)
+    [[gnu::always_inline]] static uint8_t sub8(mc6809& c, uint8_t a, uint8_t m, unsigned borrow)
     {
         const unsigned r = unsigned(a) - m - borrow;
-        const uint8_t r8 = lo(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r8 & 0x80) >> 4) | (r8 == 0 ? Z : 0) |
-                                    (((a ^ m) & (a ^ r) & 0x80) >> 6) | ((r >> 8) & 1));
-        return r8;
+        c.cc =
+            static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nzFlags[lo(r)] | vcFlags[(a ^ m ^ r) & 0x1FF]);
+        return lo(r);
     }
-    static uint16_t add16(mc6809& c, uint16_t a, uint16_t m)
+    [[gnu::always_inline]] static uint16_t add16(mc6809& c, uint16_t a, uint16_t m)
     {
         const uint32_t r = uint32_t(a) + m;
-        const uint16_t r16 = w(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r16 & 0x8000) >> 12) | (r16 == 0 ? Z : 0) |
-                                    (((a ^ r) & (m ^ r) & 0x8000) >> 14) | ((r >> 16) & 1));
-        return r16;
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nz16(w(r)) |
+                                    vcFlags[((a ^ m ^ r) >> 8) & 0x1FF]);
+        return w(r);
     }
-    static uint16_t sub16(mc6809& c, uint16_t a, uint16_t m)
+    [[gnu::always_inline]] static uint16_t sub16(mc6809& c, uint16_t a, uint16_t m)
     {
         const uint32_t r = uint32_t(a) - m;
-        const uint16_t r16 = w(r);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r16 & 0x8000) >> 12) | (r16 == 0 ? Z : 0) |
-                                    (((a ^ m) & (a ^ r) & 0x8000) >> 14) | ((r >> 16) & 1));
-        return r16;
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nz16(w(r)) |
+                                    vcFlags[((a ^ m ^ r) >> 8) & 0x1FF]);
+        return w(r);
     }
 
     // --- single-operand operations, on an accumulator or a memory byte
@@ -205,39 +306,39 @@ struct mc6809::Exec {
     static uint8_t neg(mc6809& c, uint8_t m)
     {
         const uint8_t r = lo(0u - m);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) |
-                                    (m == 0x80 ? V : 0) | (m != 0 ? C : 0));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nzFlags[r] | (m == 0x80 ? V : 0) |
+                                    (m != 0 ? C : 0));
         return r;
     }
     static uint8_t com(mc6809& c, uint8_t m)
     {
         const uint8_t r = lo(~m);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) | C);
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V)) | nzFlags[r] | C);
         return r;
     }
     static uint8_t lsr(mc6809& c, uint8_t m)
     {
         const uint8_t r = m >> 1;
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | (r == 0 ? Z : 0) | (m & 1));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | nzFlags[r] | (m & 1));
         return r;
     }
     static uint8_t ror(mc6809& c, uint8_t m)
     {
         const uint8_t r = static_cast<uint8_t>((m >> 1) | ((c.cc & C) << 7));
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) | (m & 1));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | nzFlags[r] | (m & 1));
         return r;
     }
     static uint8_t asr(mc6809& c, uint8_t m)
     {
         const uint8_t r = static_cast<uint8_t>((m >> 1) | (m & 0x80));
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) | (m & 1));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | C)) | nzFlags[r] | (m & 1));
         return r;
     }
     static uint8_t shiftLeft(mc6809& c, uint8_t m, unsigned in)
     {
         const uint8_t r = static_cast<uint8_t>((m << 1) | in);
-        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | ((r & 0x80) >> 4) | (r == 0 ? Z : 0) |
-                                    (((m ^ (m << 1)) & 0x80) >> 6) | (m >> 7));
+        c.cc = static_cast<uint8_t>((c.cc & ~(N | Z | V | C)) | nzFlags[r] | (((m ^ (m << 1)) & 0x80) >> 6) |
+                                    (m >> 7));
         return r;
     }
     static uint8_t asl(mc6809& c, uint8_t m) { return shiftLeft(c, m, 0); }
@@ -268,30 +369,12 @@ struct mc6809::Exec {
     using Unary = uint8_t (*)(mc6809&, uint8_t);
 
     // One read and one write of the location, nothing more.
-    template <Mode M, Unary Op> static void modify(mc6809& c)
-    {
-        address<M>(c);
-        const uint16_t at = w(c.ea);
-        c.write(at, Op(c, rd(c, at)));
-    }
-    template <Mode M> static void test(mc6809& c)
-    {
-        address<M>(c);
-        logic8(c, rd(c, w(c.ea)));
-    }
+    template <Unary Op> [[gnu::always_inline]] void modify(uint16_t at) { c.write(at, Op(c, rd(at))); }
     // Writes without reading the location first.
-    template <Mode M> static void clear(mc6809& c)
-    {
-        address<M>(c);
-        c.write(w(c.ea), clr(c, 0));
-    }
-    template <Mode M> static void jump(mc6809& c)
-    {
-        address<M>(c);
-        c.pc = w(c.ea);
-    }
+    [[gnu::always_inline]] void clear(uint16_t at) { c.write(at, clr(c, 0)); }
+    template <Unary Op, bool B> [[gnu::always_inline]] void modifyAcc() { setAcc<B>(c, Op(c, acc<B>(c))); }
 
-    // --- accumulator operations; B selects accumulator B
+    // --- accumulator operations, on the operand m; B selects accumulator B
 
     template <bool B> static uint8_t acc(const mc6809& c) { return B ? c.b() : c.a(); }
     template <bool B> static void setAcc(mc6809& c, uint8_t v)
@@ -301,167 +384,148 @@ struct mc6809::Exec {
         else
             c.setA(v);
     }
-    template <Mode M, bool B> static void subAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void subAcc(uint8_t m)
     {
-        setAcc<B>(c, sub8(c, acc<B>(c), operand8<M>(c), 0));
+        setAcc<B>(c, sub8(c, acc<B>(c), m, 0));
     }
-    template <Mode M, bool B> static void cmpAcc(mc6809& c) { sub8(c, acc<B>(c), operand8<M>(c), 0); }
-    template <Mode M, bool B> static void sbcAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void cmpAcc(uint8_t m) { sub8(c, acc<B>(c), m, 0); }
+    template <bool B> [[gnu::always_inline]] void sbcAcc(uint8_t m)
     {
-        const uint8_t m = operand8<M>(c);
         setAcc<B>(c, sub8(c, acc<B>(c), m, c.cc & C));
     }
-    template <Mode M, bool B> static void andAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void andAcc(uint8_t m)
     {
-        const uint8_t r = acc<B>(c) & operand8<M>(c);
+        const uint8_t r = acc<B>(c) & m;
         logic8(c, r);
         setAcc<B>(c, r);
     }
-    template <Mode M, bool B> static void bitAcc(mc6809& c) { logic8(c, acc<B>(c) & operand8<M>(c)); }
-    template <Mode M, bool B> static void ldAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void bitAcc(uint8_t m) { logic8(c, acc<B>(c) & m); }
+    template <bool B> [[gnu::always_inline]] void ldAcc(uint8_t m)
     {
-        const uint8_t r = operand8<M>(c);
-        logic8(c, r);
-        setAcc<B>(c, r);
+        logic8(c, m);
+        setAcc<B>(c, m);
     }
-    template <Mode M, bool B> static void stAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void stAcc(uint16_t at)
     {
-        address<M>(c);
         const uint8_t r = acc<B>(c);
-        c.write(w(c.ea), r);
+        c.write(at, r);
         logic8(c, r);
     }
-    template <Mode M, bool B> static void eorAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void eorAcc(uint8_t m)
     {
-        const uint8_t r = acc<B>(c) ^ operand8<M>(c);
-        logic8(c, r);
-        setAcc<B>(c, r);
-    }
-    template <Mode M, bool B> static void orAcc(mc6809& c)
-    {
-        const uint8_t r = acc<B>(c) | operand8<M>(c);
+        const uint8_t r = acc<B>(c) ^ m;
         logic8(c, r);
         setAcc<B>(c, r);
     }
-    template <Mode M, bool B> static void adcAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void orAcc(uint8_t m)
     {
-        const uint8_t m = operand8<M>(c);
+        const uint8_t r = acc<B>(c) | m;
+        logic8(c, r);
+        setAcc<B>(c, r);
+    }
+    template <bool B> [[gnu::always_inline]] void adcAcc(uint8_t m)
+    {
         setAcc<B>(c, add8(c, acc<B>(c), m, c.cc & C));
     }
-    template <Mode M, bool B> static void addAcc(mc6809& c)
+    template <bool B> [[gnu::always_inline]] void addAcc(uint8_t m)
     {
-        setAcc<B>(c, add8(c, acc<B>(c), operand8<M>(c), 0));
+        setAcc<B>(c, add8(c, acc<B>(c), m, 0));
     }
 
-    // --- 16-bit operations
+    // --- 16-bit operations, on the operand m
 
-    template <Mode M> static void subd(mc6809& c)
+    [[gnu::always_inline]] void subd(uint16_t m) { c.dd = sub16(c, w(c.dd), m); }
+    [[gnu::always_inline]] void addd(uint16_t m) { c.dd = add16(c, w(c.dd), m); }
+    template <uint32_t mc6809::*R> [[gnu::always_inline]] void cmp16(uint16_t m) { sub16(c, w(c.*R), m); }
+    template <uint32_t mc6809::*R> [[gnu::always_inline]] void ld16(uint16_t v)
     {
-        const uint16_t m = operand16<M>(c);
-        c.dd = sub16(c, w(c.dd), m);
-    }
-    template <Mode M> static void addd(mc6809& c)
-    {
-        const uint16_t m = operand16<M>(c);
-        c.dd = add16(c, w(c.dd), m);
-    }
-    template <Mode M, uint32_t mc6809::*R> static void cmp16(mc6809& c)
-    {
-        const uint16_t m = operand16<M>(c);
-        sub16(c, w(c.*R), m);
-    }
-    template <Mode M, uint32_t mc6809::*R> static void ld16(mc6809& c)
-    {
-        const uint16_t v = operand16<M>(c);
         c.*R = v;
         logic16(c, v);
     }
-    template <Mode M, uint32_t mc6809::*R> static void st16(mc6809& c)
+    template <uint32_t mc6809::*R> [[gnu::always_inline]] void st16(uint16_t at)
     {
-        address<M>(c);
         const uint16_t v = w(c.*R);
-        c.writeWord(w(c.ea), v);
+        c.write(at, static_cast<uint8_t>(v >> 8));
+        c.write(w(at + 1u), static_cast<uint8_t>(v));
         logic16(c, v);
     }
     // Loading S tells the core the program has a stack: NMI may now be taken.
-    template <Mode M> static void lds(mc6809& c)
+    [[gnu::always_inline]] void lds(uint16_t v)
     {
-        ld16<M, &mc6809::s>(c);
+        ld16<&mc6809::s>(v);
         c.int_state |= NmiArmed;
     }
 
     // --- stack
 
-    static void push8(mc6809& c, uint32_t& sp, uint8_t v)
+    [[gnu::always_inline]] void push8(uint32_t& sp, uint8_t v)
     {
         sp = (sp - 1) & 0xFFFF;
         c.write(w(sp), v);
     }
-    static void push16(mc6809& c, uint32_t& sp, uint32_t v)
+    [[gnu::always_inline]] void push16(uint32_t& sp, uint32_t v)
     {
-        push8(c, sp, lo(v));
-        push8(c, sp, lo(v >> 8));
+        push8(sp, lo(v));
+        push8(sp, lo(v >> 8));
     }
-    static uint8_t pull8(mc6809& c, uint32_t& sp)
+    [[gnu::always_inline]] uint8_t pull8(uint32_t& sp)
     {
-        const uint8_t v = rd(c, w(sp));
+        const uint8_t v = rd(w(sp));
         sp = (sp + 1) & 0xFFFF;
         return v;
     }
-    static uint16_t pull16(mc6809& c, uint32_t& sp)
+    [[gnu::always_inline]] uint16_t pull16(uint32_t& sp)
     {
-        const uint16_t hi = pull8(c, sp);
-        return static_cast<uint16_t>((hi << 8) | pull8(c, sp));
+        const uint16_t hi = pull8(sp);
+        return static_cast<uint16_t>((hi << 8) | pull8(sp));
     }
     // `other` is the stack pointer not in use: U for PSHS, S for PSHU.
-    static void pushRegs(mc6809& c, uint32_t& sp, uint32_t& other)
+    [[gnu::always_inline]] void pushRegs(uint32_t& sp, uint32_t& other)
     {
-        const uint8_t post = fetch(c);
-        int n = 0;
+        const uint8_t post = fetch();
         if (post & 0x80)
-            push16(c, sp, c.pc), n += 2;
+            push16(sp, c.pc);
         if (post & 0x40)
-            push16(c, sp, other), n += 2;
+            push16(sp, other);
         if (post & 0x20)
-            push16(c, sp, c.y), n += 2;
+            push16(sp, c.y);
         if (post & 0x10)
-            push16(c, sp, c.x), n += 2;
+            push16(sp, c.x);
         if (post & 0x08)
-            push8(c, sp, lo(c.dp >> 8)), n += 1;
+            push8(sp, lo(c.dp >> 8));
         if (post & 0x04)
-            push8(c, sp, c.b()), n += 1;
+            push8(sp, c.b());
         if (post & 0x02)
-            push8(c, sp, c.a()), n += 1;
+            push8(sp, c.a());
         if (post & 0x01)
-            push8(c, sp, c.cc), n += 1;
-        c.cycles += n;
+            push8(sp, c.cc);
+        c.cycles += stackedBytes[post];
     }
-    static void pullRegs(mc6809& c, uint32_t& sp, uint32_t& other)
+    [[gnu::always_inline]] void pullRegs(uint32_t& sp, uint32_t& other)
     {
-        const uint8_t post = fetch(c);
-        int n = 0;
+        const uint8_t post = fetch();
         if (post & 0x01)
-            c.cc = pull8(c, sp), n += 1;
+            c.cc = pull8(sp);
         if (post & 0x02)
-            c.setA(pull8(c, sp)), n += 1;
+            c.setA(pull8(sp));
         if (post & 0x04)
-            c.setB(pull8(c, sp)), n += 1;
+            c.setB(pull8(sp));
         if (post & 0x08)
-            c.dp = uint32_t(pull8(c, sp)) << 8, n += 1;
+            c.dp = uint32_t(pull8(sp)) << 8;
         if (post & 0x10)
-            c.x = pull16(c, sp), n += 2;
+            c.x = pull16(sp);
         if (post & 0x20)
-            c.y = pull16(c, sp), n += 2;
+            c.y = pull16(sp);
         if (post & 0x40)
-            other = pull16(c, sp), n += 2;
+            other = pull16(sp);
         if (post & 0x80)
-            c.pc = pull16(c, sp), n += 2;
-        c.cycles += n;
+            jumpTo(pull16(sp));
+        c.cycles += stackedBytes[post];
     }
 
     // --- branches
 
-    template <int Cond> static bool condition(uint8_t cc)
+    template <int Cond> [[gnu::always_inline]] static bool condition(uint8_t cc)
     {
         const bool n = cc & N, z = cc & Z, v = cc & V, cy = cc & C;
         switch (Cond >> 1) {
@@ -475,42 +539,41 @@ struct mc6809::Exec {
         default: return (z || n != v) == bool(Cond & 1); // BGT, BLE
         }
     }
-    template <int Cond> static void branch(mc6809& c)
+    template <int Cond> [[gnu::always_inline]] void branch()
     {
-        const int8_t off = static_cast<int8_t>(fetch(c));
+        const int8_t off = static_cast<int8_t>(fetch());
         if (condition<Cond>(c.cc))
-            c.pc = w(c.pc + off);
+            jumpTo(c.pc + off);
     }
-    template <int Cond> static void longBranch(mc6809& c)
+    template <int Cond> [[gnu::always_inline]] void longBranch()
     {
-        const uint16_t off = fetchWord(c);
+        const uint16_t off = fetchWord();
         if (condition<Cond>(c.cc)) {
-            c.pc = w(c.pc + off);
+            jumpTo(c.pc + off);
             c.cycles += 1;
         }
     }
-    static void longBranchAlways(mc6809& c)
+    [[gnu::always_inline]] void longBranchAlways()
     {
-        const uint16_t off = fetchWord(c);
-        c.pc = w(c.pc + off);
+        const uint16_t off = fetchWord();
+        jumpTo(c.pc + off);
     }
-    static void bsr(mc6809& c)
+    [[gnu::always_inline]] void bsr()
     {
-        const int8_t off = static_cast<int8_t>(fetch(c));
-        push16(c, c.s, c.pc);
-        c.pc = w(c.pc + off);
+        const int8_t off = static_cast<int8_t>(fetch());
+        push16(c.s, c.pc);
+        jumpTo(c.pc + off);
     }
-    static void lbsr(mc6809& c)
+    [[gnu::always_inline]] void lbsr()
     {
-        const uint16_t off = fetchWord(c);
-        push16(c, c.s, c.pc);
-        c.pc = w(c.pc + off);
+        const uint16_t off = fetchWord();
+        push16(c.s, c.pc);
+        jumpTo(c.pc + off);
     }
-    template <Mode M> static void jsr(mc6809& c)
+    [[gnu::always_inline]] void jsr(uint16_t at)
     {
-        address<M>(c);
-        push16(c, c.s, c.pc);
-        c.pc = w(c.ea);
+        push16(c.s, c.pc);
+        jumpTo(at);
     }
 
     // --- inherent and register operations
@@ -543,64 +606,53 @@ struct mc6809::Exec {
         c.cc = static_cast<uint8_t>((c.cc & ~(Z | C)) | (d == 0 ? Z : 0) | ((d >> 7) & 1));
     }
     static void abx(mc6809& c) { c.x = w(c.x + c.b()); }
-    static void sync(mc6809& c)
+    [[gnu::always_inline]] void sync()
     {
         // Stay on the SYNC opcode until an interrupt line or call steps past it.
         c.int_state |= WaitSync;
-        c.pc = w(c.pc - 1);
+        jumpTo(c.pc - 1);
     }
-    static void cwai(mc6809& c)
+    [[gnu::always_inline]] void cwai()
     {
-        c.cc &= fetch(c);
+        c.cc &= fetch();
         c.pushEntireState();
         c.int_state |= WaitCwai;
     }
-    static void swi(mc6809& c)
+    [[gnu::always_inline]] void swi(uint16_t vector, uint8_t mask)
     {
         c.pushEntireState();
-        c.cc |= CC_I | CC_F;
-        c.pc = c.readWord(vectorSwi);
+        c.cc |= mask;
+        jumpTo(c.readWord(vector));
     }
-    static void swi2(mc6809& c)
+    [[gnu::always_inline]] void rti()
     {
-        c.pushEntireState();
-        c.pc = c.readWord(vectorSwi2);
-    }
-    static void swi3(mc6809& c)
-    {
-        c.pushEntireState();
-        c.pc = c.readWord(vectorSwi3);
-    }
-    static void rti(mc6809& c)
-    {
-        c.cc = pull8(c, c.s);
+        c.cc = pull8(c.s);
         if (c.cc & CC_E) {
-            c.setA(pull8(c, c.s));
-            c.setB(pull8(c, c.s));
-            c.dp = uint32_t(pull8(c, c.s)) << 8;
-            c.x = pull16(c, c.s);
-            c.y = pull16(c, c.s);
-            c.u = pull16(c, c.s);
+            c.setA(pull8(c.s));
+            c.setB(pull8(c.s));
+            c.dp = uint32_t(pull8(c.s)) << 8;
+            c.x = pull16(c.s);
+            c.y = pull16(c.s);
+            c.u = pull16(c.s);
             c.cycles += 9;
         }
-        c.pc = pull16(c, c.s);
+        jumpTo(pull16(c.s));
     }
-    static void leax(mc6809& c)
+    [[gnu::always_inline]] void leax(uint16_t at)
     {
-        c.x = indexed(c);
+        c.x = at;
         c.cc = static_cast<uint8_t>((c.cc & ~Z) | (c.x == 0 ? Z : 0));
     }
-    static void leay(mc6809& c)
+    [[gnu::always_inline]] void leay(uint16_t at)
     {
-        c.y = indexed(c);
+        c.y = at;
         c.cc = static_cast<uint8_t>((c.cc & ~Z) | (c.y == 0 ? Z : 0));
     }
-    static void leas(mc6809& c)
+    [[gnu::always_inline]] void leas(uint16_t at)
     {
-        c.s = indexed(c);
+        c.s = at;
         c.int_state |= NmiArmed;
     }
-    static void leau(mc6809& c) { c.u = indexed(c); }
 
     // A register of TFR or EXG read as 16 bits. The 8-bit registers read with a high byte of
     // 0xFF, except CC and DP when the source code is an 8-bit one, which fill both halves.
@@ -639,394 +691,326 @@ struct mc6809::Exec {
         default: break;
         }
     }
-    static void tfr(mc6809& c)
+    // TFR and EXG work on the core's registers, the program counter included.
+    static void tfr(mc6809& c, uint8_t post)
     {
-        const uint8_t post = fetch(c);
         const unsigned to = post & 0x0F;
         setTransfer(c, to, transferValue(c, post >> 4, post));
         if (to == 4)
             c.int_state |= NmiArmed;
     }
-    static void exg(mc6809& c)
+    static void exg(mc6809& c, uint8_t post)
     {
-        const uint8_t post = fetch(c);
         const unsigned first = post >> 4, second = post & 0x0F;
         const uint16_t v1 = transferValue(c, first, post);
         const uint16_t v2 = transferValue(c, second, post);
         setTransfer(c, second, v1);
         setTransfer(c, first, v2);
     }
-
-    static void page2(mc6809& c);
-    static void page3(mc6809& c);
 };
 
-uint16_t mc6809::Exec::indexedLong(mc6809& c, uint8_t post)
+// Aligned to a cache line, so that the layout of the dispatch and its hot cases stays the same
+// whatever the linker puts before it: a shift of a few bytes moved the instruction rate by 4%.
+[[gnu::aligned(64)]] int32_t mc6809::execute()
 {
-    using E = Exec;
-    uint32_t& r = c.*indexRegisters[(post >> 5) & 3];
-    int32_t& cycles = c.cycles;
-    uint16_t at;
-    switch (post & 0x1F) {
-    case 0x00: at = E::w(r), r = E::w(r + 1), cycles += 2; break;
-    case 0x01: at = E::w(r), r = E::w(r + 2), cycles += 3; break;
-    case 0x02: r = E::w(r - 1), at = E::w(r), cycles += 2; break;
-    case 0x03: r = E::w(r - 2), at = E::w(r), cycles += 3; break;
-    case 0x04: at = E::w(r); break;
-    case 0x05: at = E::w(r + static_cast<int8_t>(c.b())), cycles += 1; break;
-    case 0x06: at = E::w(r + static_cast<int8_t>(c.a())), cycles += 1; break;
-    case 0x08: at = E::w(r + static_cast<int8_t>(E::fetch(c))), cycles += 1; break;
-    case 0x09: at = E::w(r + E::fetchWord(c)), cycles += 4; break;
-    case 0x0B: at = E::w(r + c.dd), cycles += 4; break;
-    case 0x0C: {
-        const int8_t off = static_cast<int8_t>(E::fetch(c));
-        at = E::w(c.pc + off), cycles += 1;
-        break;
-    }
-    case 0x0D: {
-        const uint16_t off = E::fetchWord(c);
-        at = E::w(c.pc + off), cycles += 5;
-        break;
-    }
-    case 0x0F: at = E::fetchWord(c); break;
-    case 0x10: at = E::w(r), r = E::w(r + 1); break;
-    case 0x11: at = E::w(r), r = E::w(r + 2), cycles += 6; break;
-    case 0x12: r = E::w(r - 1), at = E::w(r); break;
-    case 0x13: r = E::w(r - 2), at = E::w(r), cycles += 6; break;
-    case 0x14: at = E::w(r), cycles += 3; break;
-    case 0x15: at = E::w(r + static_cast<int8_t>(c.b())), cycles += 4; break;
-    case 0x16: at = E::w(r + static_cast<int8_t>(c.a())), cycles += 4; break;
-    case 0x18: at = E::w(r + static_cast<int8_t>(E::fetch(c))), cycles += 4; break;
-    case 0x19: at = E::w(r + E::fetchWord(c)), cycles += 7; break;
-    case 0x1B: at = E::w(r + c.dd), cycles += 7; break;
-    case 0x1C: {
-        const int8_t off = static_cast<int8_t>(E::fetch(c));
-        at = E::w(c.pc + off), cycles += 4;
-        break;
-    }
-    case 0x1D: {
-        const uint16_t off = E::fetchWord(c);
-        at = E::w(c.pc + off), cycles += 8;
-        break;
-    }
-    case 0x1F: at = E::fetchWord(c), cycles += (post == 0x9F ? 5 : 0); break;
-    default:
-        // 0x07, 0x0A, 0x0E and their indirect forms: no address, no register change.
-        cycles += 2;
-        c.ea = 0;
-        return 0;
-    }
-    if (post & 0x10)
-        at = c.readWord(at);
-    c.ea = at;
-    return at;
-}
-
-int32_t mc6809::execute()
-{
-    cycles = 0;
     if (int_state & WaitCwai) {
         cycles = 2;
         return 2;
     }
     using E = Exec;
     mc6809& c = *this;
-    const uint8_t op = E::fetch(c);
+    E e{c};
+    const uint8_t op = e.fetch();
     ireg = op;
+    cycles = page0Cycles[op];
     switch (op) {
-    case 0x00: E::modify<Dir, E::neg>(c); break;
-    case 0x03: E::modify<Dir, E::com>(c); break;
-    case 0x04: E::modify<Dir, E::lsr>(c); break;
-    case 0x06: E::modify<Dir, E::ror>(c); break;
-    case 0x07: E::modify<Dir, E::asr>(c); break;
-    case 0x08: E::modify<Dir, E::asl>(c); break;
-    case 0x09: E::modify<Dir, E::rol>(c); break;
-    case 0x0A: E::modify<Dir, E::dec>(c); break;
-    case 0x0C: E::modify<Dir, E::inc>(c); break;
-    case 0x0D: E::test<Dir>(c); break;
-    case 0x0E: E::jump<Dir>(c); break;
-    case 0x0F: E::clear<Dir>(c); break;
-    case 0x10: E::page2(c); break;
-    case 0x11: E::page3(c); break;
+    case 0x00: e.modify<E::neg>(e.direct()); break;
+    case 0x60: e.modify<E::neg>(e.indexed()); break;
+    case 0x70: e.modify<E::neg>(e.extended()); break;
+    case 0x03: e.modify<E::com>(e.direct()); break;
+    case 0x63: e.modify<E::com>(e.indexed()); break;
+    case 0x73: e.modify<E::com>(e.extended()); break;
+    case 0x04: e.modify<E::lsr>(e.direct()); break;
+    case 0x64: e.modify<E::lsr>(e.indexed()); break;
+    case 0x74: e.modify<E::lsr>(e.extended()); break;
+    case 0x06: e.modify<E::ror>(e.direct()); break;
+    case 0x66: e.modify<E::ror>(e.indexed()); break;
+    case 0x76: e.modify<E::ror>(e.extended()); break;
+    case 0x07: e.modify<E::asr>(e.direct()); break;
+    case 0x67: e.modify<E::asr>(e.indexed()); break;
+    case 0x77: e.modify<E::asr>(e.extended()); break;
+    case 0x08: e.modify<E::asl>(e.direct()); break;
+    case 0x68: e.modify<E::asl>(e.indexed()); break;
+    case 0x78: e.modify<E::asl>(e.extended()); break;
+    case 0x09: e.modify<E::rol>(e.direct()); break;
+    case 0x69: e.modify<E::rol>(e.indexed()); break;
+    case 0x79: e.modify<E::rol>(e.extended()); break;
+    case 0x0A: e.modify<E::dec>(e.direct()); break;
+    case 0x6A: e.modify<E::dec>(e.indexed()); break;
+    case 0x7A: e.modify<E::dec>(e.extended()); break;
+    case 0x0C: e.modify<E::inc>(e.direct()); break;
+    case 0x6C: e.modify<E::inc>(e.indexed()); break;
+    case 0x7C: e.modify<E::inc>(e.extended()); break;
+    case 0x0D: E::logic8(c, e.rd(e.direct())); break;
+    case 0x6D: E::logic8(c, e.rd(e.indexed())); break;
+    case 0x7D: E::logic8(c, e.rd(e.extended())); break;
+    case 0x0E: e.jumpTo(e.direct()); break;
+    case 0x6E: e.jumpTo(e.indexed()); break;
+    case 0x7E: e.jumpTo(e.extended()); break;
+    case 0x0F: e.clear(e.direct()); break;
+    case 0x6F: e.clear(e.indexed()); break;
+    case 0x7F: e.clear(e.extended()); break;
     case 0x12: break; // NOP
-    case 0x13: E::sync(c); break;
-    case 0x16: E::longBranchAlways(c); break;
-    case 0x17: E::lbsr(c); break;
+    case 0x13: e.sync(); break;
+    case 0x16: e.longBranchAlways(); break;
+    case 0x17: e.lbsr(); break;
     case 0x19: E::daa(c); break;
-    case 0x1A: c.cc |= E::fetch(c); break;
-    case 0x1C: c.cc &= E::fetch(c); break;
+    case 0x1A: cc |= e.fetch(); break;
+    case 0x1C: cc &= e.fetch(); break;
     case 0x1D: E::sex(c); break;
-    case 0x1E: E::exg(c); break;
-    case 0x1F: E::tfr(c); break;
-    case 0x20: E::branch<0>(c); break;
-    case 0x21: E::branch<1>(c); break;
-    case 0x22: E::branch<2>(c); break;
-    case 0x23: E::branch<3>(c); break;
-    case 0x24: E::branch<4>(c); break;
-    case 0x25: E::branch<5>(c); break;
-    case 0x26: E::branch<6>(c); break;
-    case 0x27: E::branch<7>(c); break;
-    case 0x28: E::branch<8>(c); break;
-    case 0x29: E::branch<9>(c); break;
-    case 0x2A: E::branch<10>(c); break;
-    case 0x2B: E::branch<11>(c); break;
-    case 0x2C: E::branch<12>(c); break;
-    case 0x2D: E::branch<13>(c); break;
-    case 0x2E: E::branch<14>(c); break;
-    case 0x2F: E::branch<15>(c); break;
-    case 0x30: E::leax(c); break;
-    case 0x31: E::leay(c); break;
-    case 0x32: E::leas(c); break;
-    case 0x33: E::leau(c); break;
-    case 0x34: E::pushRegs(c, c.s, c.u); break;
-    case 0x35: E::pullRegs(c, c.s, c.u); break;
-    case 0x36: E::pushRegs(c, c.u, c.s); break;
-    case 0x37: E::pullRegs(c, c.u, c.s); break;
-    case 0x39: c.pc = E::pull16(c, c.s); break;
+    case 0x1E: E::exg(c, e.fetch()); break;
+    case 0x1F: E::tfr(c, e.fetch()); break;
+    case 0x20: e.branch<0>(); break;
+    case 0x21: e.branch<1>(); break;
+    case 0x22: e.branch<2>(); break;
+    case 0x23: e.branch<3>(); break;
+    case 0x24: e.branch<4>(); break;
+    case 0x25: e.branch<5>(); break;
+    case 0x26: e.branch<6>(); break;
+    case 0x27: e.branch<7>(); break;
+    case 0x28: e.branch<8>(); break;
+    case 0x29: e.branch<9>(); break;
+    case 0x2A: e.branch<10>(); break;
+    case 0x2B: e.branch<11>(); break;
+    case 0x2C: e.branch<12>(); break;
+    case 0x2D: e.branch<13>(); break;
+    case 0x2E: e.branch<14>(); break;
+    case 0x2F: e.branch<15>(); break;
+    case 0x30: e.leax(e.indexed()); break;
+    case 0x31: e.leay(e.indexed()); break;
+    case 0x32: e.leas(e.indexed()); break;
+    case 0x33: u = e.indexed(); break;
+    case 0x34: e.pushRegs(s, u); break;
+    case 0x35: e.pullRegs(s, u); break;
+    case 0x36: e.pushRegs(u, s); break;
+    case 0x37: e.pullRegs(u, s); break;
+    case 0x39: e.jumpTo(e.pull16(s)); break;
     case 0x3A: E::abx(c); break;
-    case 0x3B: E::rti(c); break;
-    case 0x3C: E::cwai(c); break;
+    case 0x3B: e.rti(); break;
+    case 0x3C: e.cwai(); break;
     case 0x3D: E::mul(c); break;
-    case 0x3F: E::swi(c); break;
-    case 0x40: c.setA(E::neg(c, c.a())); break;
-    case 0x43: c.setA(E::com(c, c.a())); break;
-    case 0x44: c.setA(E::lsr(c, c.a())); break;
-    case 0x46: c.setA(E::ror(c, c.a())); break;
-    case 0x47: c.setA(E::asr(c, c.a())); break;
-    case 0x48: c.setA(E::asl(c, c.a())); break;
-    case 0x49: c.setA(E::rol(c, c.a())); break;
-    case 0x4A: c.setA(E::dec(c, c.a())); break;
-    case 0x4C: c.setA(E::inc(c, c.a())); break;
-    case 0x4D: c.setA(E::tst(c, c.a())); break;
-    case 0x4F: c.setA(E::clr(c, c.a())); break;
-    case 0x50: c.setB(E::neg(c, c.b())); break;
-    case 0x53: c.setB(E::com(c, c.b())); break;
-    case 0x54: c.setB(E::lsr(c, c.b())); break;
-    case 0x56: c.setB(E::ror(c, c.b())); break;
-    case 0x57: c.setB(E::asr(c, c.b())); break;
-    case 0x58: c.setB(E::asl(c, c.b())); break;
-    case 0x59: c.setB(E::rol(c, c.b())); break;
-    case 0x5A: c.setB(E::dec(c, c.b())); break;
-    case 0x5C: c.setB(E::inc(c, c.b())); break;
-    case 0x5D: c.setB(E::tst(c, c.b())); break;
-    case 0x5F: c.setB(E::clr(c, c.b())); break;
-    case 0x60: E::modify<Idx, E::neg>(c); break;
-    case 0x63: E::modify<Idx, E::com>(c); break;
-    case 0x64: E::modify<Idx, E::lsr>(c); break;
-    case 0x66: E::modify<Idx, E::ror>(c); break;
-    case 0x67: E::modify<Idx, E::asr>(c); break;
-    case 0x68: E::modify<Idx, E::asl>(c); break;
-    case 0x69: E::modify<Idx, E::rol>(c); break;
-    case 0x6A: E::modify<Idx, E::dec>(c); break;
-    case 0x6C: E::modify<Idx, E::inc>(c); break;
-    case 0x6D: E::test<Idx>(c); break;
-    case 0x6E: E::jump<Idx>(c); break;
-    case 0x6F: E::clear<Idx>(c); break;
-    case 0x70: E::modify<Ext, E::neg>(c); break;
-    case 0x73: E::modify<Ext, E::com>(c); break;
-    case 0x74: E::modify<Ext, E::lsr>(c); break;
-    case 0x76: E::modify<Ext, E::ror>(c); break;
-    case 0x77: E::modify<Ext, E::asr>(c); break;
-    case 0x78: E::modify<Ext, E::asl>(c); break;
-    case 0x79: E::modify<Ext, E::rol>(c); break;
-    case 0x7A: E::modify<Ext, E::dec>(c); break;
-    case 0x7C: E::modify<Ext, E::inc>(c); break;
-    case 0x7D: E::test<Ext>(c); break;
-    case 0x7E: E::jump<Ext>(c); break;
-    case 0x7F: E::clear<Ext>(c); break;
-    case 0x80: E::subAcc<Imm, false>(c); break;
-    case 0x81: E::cmpAcc<Imm, false>(c); break;
-    case 0x82: E::sbcAcc<Imm, false>(c); break;
-    case 0x83: E::subd<Imm>(c); break;
-    case 0x84: E::andAcc<Imm, false>(c); break;
-    case 0x85: E::bitAcc<Imm, false>(c); break;
-    case 0x86: E::ldAcc<Imm, false>(c); break;
-    case 0x88: E::eorAcc<Imm, false>(c); break;
-    case 0x89: E::adcAcc<Imm, false>(c); break;
-    case 0x8A: E::orAcc<Imm, false>(c); break;
-    case 0x8B: E::addAcc<Imm, false>(c); break;
-    case 0x8C: E::cmp16<Imm, &mc6809::x>(c); break;
-    case 0x8D: E::bsr(c); break;
-    case 0x8E: E::ld16<Imm, &mc6809::x>(c); break;
-    case 0x90: E::subAcc<Dir, false>(c); break;
-    case 0x91: E::cmpAcc<Dir, false>(c); break;
-    case 0x92: E::sbcAcc<Dir, false>(c); break;
-    case 0x93: E::subd<Dir>(c); break;
-    case 0x94: E::andAcc<Dir, false>(c); break;
-    case 0x95: E::bitAcc<Dir, false>(c); break;
-    case 0x96: E::ldAcc<Dir, false>(c); break;
-    case 0x97: E::stAcc<Dir, false>(c); break;
-    case 0x98: E::eorAcc<Dir, false>(c); break;
-    case 0x99: E::adcAcc<Dir, false>(c); break;
-    case 0x9A: E::orAcc<Dir, false>(c); break;
-    case 0x9B: E::addAcc<Dir, false>(c); break;
-    case 0x9C: E::cmp16<Dir, &mc6809::x>(c); break;
-    case 0x9D: E::jsr<Dir>(c); break;
-    case 0x9E: E::ld16<Dir, &mc6809::x>(c); break;
-    case 0x9F: E::st16<Dir, &mc6809::x>(c); break;
-    case 0xA0: E::subAcc<Idx, false>(c); break;
-    case 0xA1: E::cmpAcc<Idx, false>(c); break;
-    case 0xA2: E::sbcAcc<Idx, false>(c); break;
-    case 0xA3: E::subd<Idx>(c); break;
-    case 0xA4: E::andAcc<Idx, false>(c); break;
-    case 0xA5: E::bitAcc<Idx, false>(c); break;
-    case 0xA6: E::ldAcc<Idx, false>(c); break;
-    case 0xA7: E::stAcc<Idx, false>(c); break;
-    case 0xA8: E::eorAcc<Idx, false>(c); break;
-    case 0xA9: E::adcAcc<Idx, false>(c); break;
-    case 0xAA: E::orAcc<Idx, false>(c); break;
-    case 0xAB: E::addAcc<Idx, false>(c); break;
-    case 0xAC: E::cmp16<Idx, &mc6809::x>(c); break;
-    case 0xAD: E::jsr<Idx>(c); break;
-    case 0xAE: E::ld16<Idx, &mc6809::x>(c); break;
-    case 0xAF: E::st16<Idx, &mc6809::x>(c); break;
-    case 0xB0: E::subAcc<Ext, false>(c); break;
-    case 0xB1: E::cmpAcc<Ext, false>(c); break;
-    case 0xB2: E::sbcAcc<Ext, false>(c); break;
-    case 0xB3: E::subd<Ext>(c); break;
-    case 0xB4: E::andAcc<Ext, false>(c); break;
-    case 0xB5: E::bitAcc<Ext, false>(c); break;
-    case 0xB6: E::ldAcc<Ext, false>(c); break;
-    case 0xB7: E::stAcc<Ext, false>(c); break;
-    case 0xB8: E::eorAcc<Ext, false>(c); break;
-    case 0xB9: E::adcAcc<Ext, false>(c); break;
-    case 0xBA: E::orAcc<Ext, false>(c); break;
-    case 0xBB: E::addAcc<Ext, false>(c); break;
-    case 0xBC: E::cmp16<Ext, &mc6809::x>(c); break;
-    case 0xBD: E::jsr<Ext>(c); break;
-    case 0xBE: E::ld16<Ext, &mc6809::x>(c); break;
-    case 0xBF: E::st16<Ext, &mc6809::x>(c); break;
-    case 0xC0: E::subAcc<Imm, true>(c); break;
-    case 0xC1: E::cmpAcc<Imm, true>(c); break;
-    case 0xC2: E::sbcAcc<Imm, true>(c); break;
-    case 0xC3: E::addd<Imm>(c); break;
-    case 0xC4: E::andAcc<Imm, true>(c); break;
-    case 0xC5: E::bitAcc<Imm, true>(c); break;
-    case 0xC6: E::ldAcc<Imm, true>(c); break;
-    case 0xC8: E::eorAcc<Imm, true>(c); break;
-    case 0xC9: E::adcAcc<Imm, true>(c); break;
-    case 0xCA: E::orAcc<Imm, true>(c); break;
-    case 0xCB: E::addAcc<Imm, true>(c); break;
-    case 0xCC: E::ld16<Imm, &mc6809::dd>(c); break;
-    case 0xCE: E::ld16<Imm, &mc6809::u>(c); break;
-    case 0xD0: E::subAcc<Dir, true>(c); break;
-    case 0xD1: E::cmpAcc<Dir, true>(c); break;
-    case 0xD2: E::sbcAcc<Dir, true>(c); break;
-    case 0xD3: E::addd<Dir>(c); break;
-    case 0xD4: E::andAcc<Dir, true>(c); break;
-    case 0xD5: E::bitAcc<Dir, true>(c); break;
-    case 0xD6: E::ldAcc<Dir, true>(c); break;
-    case 0xD7: E::stAcc<Dir, true>(c); break;
-    case 0xD8: E::eorAcc<Dir, true>(c); break;
-    case 0xD9: E::adcAcc<Dir, true>(c); break;
-    case 0xDA: E::orAcc<Dir, true>(c); break;
-    case 0xDB: E::addAcc<Dir, true>(c); break;
-    case 0xDC: E::ld16<Dir, &mc6809::dd>(c); break;
-    case 0xDD: E::st16<Dir, &mc6809::dd>(c); break;
-    case 0xDE: E::ld16<Dir, &mc6809::u>(c); break;
-    case 0xDF: E::st16<Dir, &mc6809::u>(c); break;
-    case 0xE0: E::subAcc<Idx, true>(c); break;
-    case 0xE1: E::cmpAcc<Idx, true>(c); break;
-    case 0xE2: E::sbcAcc<Idx, true>(c); break;
-    case 0xE3: E::addd<Idx>(c); break;
-    case 0xE4: E::andAcc<Idx, true>(c); break;
-    case 0xE5: E::bitAcc<Idx, true>(c); break;
-    case 0xE6: E::ldAcc<Idx, true>(c); break;
-    case 0xE7: E::stAcc<Idx, true>(c); break;
-    case 0xE8: E::eorAcc<Idx, true>(c); break;
-    case 0xE9: E::adcAcc<Idx, true>(c); break;
-    case 0xEA: E::orAcc<Idx, true>(c); break;
-    case 0xEB: E::addAcc<Idx, true>(c); break;
-    case 0xEC: E::ld16<Idx, &mc6809::dd>(c); break;
-    case 0xED: E::st16<Idx, &mc6809::dd>(c); break;
-    case 0xEE: E::ld16<Idx, &mc6809::u>(c); break;
-    case 0xEF: E::st16<Idx, &mc6809::u>(c); break;
-    case 0xF0: E::subAcc<Ext, true>(c); break;
-    case 0xF1: E::cmpAcc<Ext, true>(c); break;
-    case 0xF2: E::sbcAcc<Ext, true>(c); break;
-    case 0xF3: E::addd<Ext>(c); break;
-    case 0xF4: E::andAcc<Ext, true>(c); break;
-    case 0xF5: E::bitAcc<Ext, true>(c); break;
-    case 0xF6: E::ldAcc<Ext, true>(c); break;
-    case 0xF7: E::stAcc<Ext, true>(c); break;
-    case 0xF8: E::eorAcc<Ext, true>(c); break;
-    case 0xF9: E::adcAcc<Ext, true>(c); break;
-    case 0xFA: E::orAcc<Ext, true>(c); break;
-    case 0xFB: E::addAcc<Ext, true>(c); break;
-    case 0xFC: E::ld16<Ext, &mc6809::dd>(c); break;
-    case 0xFD: E::st16<Ext, &mc6809::dd>(c); break;
-    case 0xFE: E::ld16<Ext, &mc6809::u>(c); break;
-    case 0xFF: E::st16<Ext, &mc6809::u>(c); break;
+    case 0x3F: e.swi(vectorSwi, CC_I | CC_F); break;
+    case 0x40: e.modifyAcc<E::neg, false>(); break;
+    case 0x43: e.modifyAcc<E::com, false>(); break;
+    case 0x44: e.modifyAcc<E::lsr, false>(); break;
+    case 0x46: e.modifyAcc<E::ror, false>(); break;
+    case 0x47: e.modifyAcc<E::asr, false>(); break;
+    case 0x48: e.modifyAcc<E::asl, false>(); break;
+    case 0x49: e.modifyAcc<E::rol, false>(); break;
+    case 0x4A: e.modifyAcc<E::dec, false>(); break;
+    case 0x4C: e.modifyAcc<E::inc, false>(); break;
+    case 0x4D: e.modifyAcc<E::tst, false>(); break;
+    case 0x4F: e.modifyAcc<E::clr, false>(); break;
+    case 0x50: e.modifyAcc<E::neg, true>(); break;
+    case 0x53: e.modifyAcc<E::com, true>(); break;
+    case 0x54: e.modifyAcc<E::lsr, true>(); break;
+    case 0x56: e.modifyAcc<E::ror, true>(); break;
+    case 0x57: e.modifyAcc<E::asr, true>(); break;
+    case 0x58: e.modifyAcc<E::asl, true>(); break;
+    case 0x59: e.modifyAcc<E::rol, true>(); break;
+    case 0x5A: e.modifyAcc<E::dec, true>(); break;
+    case 0x5C: e.modifyAcc<E::inc, true>(); break;
+    case 0x5D: e.modifyAcc<E::tst, true>(); break;
+    case 0x5F: e.modifyAcc<E::clr, true>(); break;
+    case 0x80: e.subAcc<false>(e.fetch()); break;
+    case 0x90: e.subAcc<false>(e.rd(e.direct())); break;
+    case 0xA0: e.subAcc<false>(e.rd(e.indexed())); break;
+    case 0xB0: e.subAcc<false>(e.rd(e.extended())); break;
+    case 0x81: e.cmpAcc<false>(e.fetch()); break;
+    case 0x91: e.cmpAcc<false>(e.rd(e.direct())); break;
+    case 0xA1: e.cmpAcc<false>(e.rd(e.indexed())); break;
+    case 0xB1: e.cmpAcc<false>(e.rd(e.extended())); break;
+    case 0x82: e.sbcAcc<false>(e.fetch()); break;
+    case 0x92: e.sbcAcc<false>(e.rd(e.direct())); break;
+    case 0xA2: e.sbcAcc<false>(e.rd(e.indexed())); break;
+    case 0xB2: e.sbcAcc<false>(e.rd(e.extended())); break;
+    case 0x83: e.subd(e.fetchWord()); break;
+    case 0x93: e.subd(e.rdWord(e.direct())); break;
+    case 0xA3: e.subd(e.rdWord(e.indexed())); break;
+    case 0xB3: e.subd(e.rdWord(e.extended())); break;
+    case 0x84: e.andAcc<false>(e.fetch()); break;
+    case 0x94: e.andAcc<false>(e.rd(e.direct())); break;
+    case 0xA4: e.andAcc<false>(e.rd(e.indexed())); break;
+    case 0xB4: e.andAcc<false>(e.rd(e.extended())); break;
+    case 0x85: e.bitAcc<false>(e.fetch()); break;
+    case 0x95: e.bitAcc<false>(e.rd(e.direct())); break;
+    case 0xA5: e.bitAcc<false>(e.rd(e.indexed())); break;
+    case 0xB5: e.bitAcc<false>(e.rd(e.extended())); break;
+    case 0x86: e.ldAcc<false>(e.fetch()); break;
+    case 0x96: e.ldAcc<false>(e.rd(e.direct())); break;
+    case 0xA6: e.ldAcc<false>(e.rd(e.indexed())); break;
+    case 0xB6: e.ldAcc<false>(e.rd(e.extended())); break;
+    case 0x97: e.stAcc<false>(e.direct()); break;
+    case 0xA7: e.stAcc<false>(e.indexed()); break;
+    case 0xB7: e.stAcc<false>(e.extended()); break;
+    case 0x88: e.eorAcc<false>(e.fetch()); break;
+    case 0x98: e.eorAcc<false>(e.rd(e.direct())); break;
+    case 0xA8: e.eorAcc<false>(e.rd(e.indexed())); break;
+    case 0xB8: e.eorAcc<false>(e.rd(e.extended())); break;
+    case 0x89: e.adcAcc<false>(e.fetch()); break;
+    case 0x99: e.adcAcc<false>(e.rd(e.direct())); break;
+    case 0xA9: e.adcAcc<false>(e.rd(e.indexed())); break;
+    case 0xB9: e.adcAcc<false>(e.rd(e.extended())); break;
+    case 0x8A: e.orAcc<false>(e.fetch()); break;
+    case 0x9A: e.orAcc<false>(e.rd(e.direct())); break;
+    case 0xAA: e.orAcc<false>(e.rd(e.indexed())); break;
+    case 0xBA: e.orAcc<false>(e.rd(e.extended())); break;
+    case 0x8B: e.addAcc<false>(e.fetch()); break;
+    case 0x9B: e.addAcc<false>(e.rd(e.direct())); break;
+    case 0xAB: e.addAcc<false>(e.rd(e.indexed())); break;
+    case 0xBB: e.addAcc<false>(e.rd(e.extended())); break;
+    case 0x8C: e.cmp16<&mc6809::x>(e.fetchWord()); break;
+    case 0x9C: e.cmp16<&mc6809::x>(e.rdWord(e.direct())); break;
+    case 0xAC: e.cmp16<&mc6809::x>(e.rdWord(e.indexed())); break;
+    case 0xBC: e.cmp16<&mc6809::x>(e.rdWord(e.extended())); break;
+    case 0x8D: e.bsr(); break;
+    case 0x9D: e.jsr(e.direct()); break;
+    case 0xAD: e.jsr(e.indexed()); break;
+    case 0xBD: e.jsr(e.extended()); break;
+    case 0x8E: e.ld16<&mc6809::x>(e.fetchWord()); break;
+    case 0x9E: e.ld16<&mc6809::x>(e.rdWord(e.direct())); break;
+    case 0xAE: e.ld16<&mc6809::x>(e.rdWord(e.indexed())); break;
+    case 0xBE: e.ld16<&mc6809::x>(e.rdWord(e.extended())); break;
+    case 0x9F: e.st16<&mc6809::x>(e.direct()); break;
+    case 0xAF: e.st16<&mc6809::x>(e.indexed()); break;
+    case 0xBF: e.st16<&mc6809::x>(e.extended()); break;
+    case 0xC0: e.subAcc<true>(e.fetch()); break;
+    case 0xD0: e.subAcc<true>(e.rd(e.direct())); break;
+    case 0xE0: e.subAcc<true>(e.rd(e.indexed())); break;
+    case 0xF0: e.subAcc<true>(e.rd(e.extended())); break;
+    case 0xC1: e.cmpAcc<true>(e.fetch()); break;
+    case 0xD1: e.cmpAcc<true>(e.rd(e.direct())); break;
+    case 0xE1: e.cmpAcc<true>(e.rd(e.indexed())); break;
+    case 0xF1: e.cmpAcc<true>(e.rd(e.extended())); break;
+    case 0xC2: e.sbcAcc<true>(e.fetch()); break;
+    case 0xD2: e.sbcAcc<true>(e.rd(e.direct())); break;
+    case 0xE2: e.sbcAcc<true>(e.rd(e.indexed())); break;
+    case 0xF2: e.sbcAcc<true>(e.rd(e.extended())); break;
+    case 0xC3: e.addd(e.fetchWord()); break;
+    case 0xD3: e.addd(e.rdWord(e.direct())); break;
+    case 0xE3: e.addd(e.rdWord(e.indexed())); break;
+    case 0xF3: e.addd(e.rdWord(e.extended())); break;
+    case 0xC4: e.andAcc<true>(e.fetch()); break;
+    case 0xD4: e.andAcc<true>(e.rd(e.direct())); break;
+    case 0xE4: e.andAcc<true>(e.rd(e.indexed())); break;
+    case 0xF4: e.andAcc<true>(e.rd(e.extended())); break;
+    case 0xC5: e.bitAcc<true>(e.fetch()); break;
+    case 0xD5: e.bitAcc<true>(e.rd(e.direct())); break;
+    case 0xE5: e.bitAcc<true>(e.rd(e.indexed())); break;
+    case 0xF5: e.bitAcc<true>(e.rd(e.extended())); break;
+    case 0xC6: e.ldAcc<true>(e.fetch()); break;
+    case 0xD6: e.ldAcc<true>(e.rd(e.direct())); break;
+    case 0xE6: e.ldAcc<true>(e.rd(e.indexed())); break;
+    case 0xF6: e.ldAcc<true>(e.rd(e.extended())); break;
+    case 0xD7: e.stAcc<true>(e.direct()); break;
+    case 0xE7: e.stAcc<true>(e.indexed()); break;
+    case 0xF7: e.stAcc<true>(e.extended()); break;
+    case 0xC8: e.eorAcc<true>(e.fetch()); break;
+    case 0xD8: e.eorAcc<true>(e.rd(e.direct())); break;
+    case 0xE8: e.eorAcc<true>(e.rd(e.indexed())); break;
+    case 0xF8: e.eorAcc<true>(e.rd(e.extended())); break;
+    case 0xC9: e.adcAcc<true>(e.fetch()); break;
+    case 0xD9: e.adcAcc<true>(e.rd(e.direct())); break;
+    case 0xE9: e.adcAcc<true>(e.rd(e.indexed())); break;
+    case 0xF9: e.adcAcc<true>(e.rd(e.extended())); break;
+    case 0xCA: e.orAcc<true>(e.fetch()); break;
+    case 0xDA: e.orAcc<true>(e.rd(e.direct())); break;
+    case 0xEA: e.orAcc<true>(e.rd(e.indexed())); break;
+    case 0xFA: e.orAcc<true>(e.rd(e.extended())); break;
+    case 0xCB: e.addAcc<true>(e.fetch()); break;
+    case 0xDB: e.addAcc<true>(e.rd(e.direct())); break;
+    case 0xEB: e.addAcc<true>(e.rd(e.indexed())); break;
+    case 0xFB: e.addAcc<true>(e.rd(e.extended())); break;
+    case 0xCC: e.ld16<&mc6809::dd>(e.fetchWord()); break;
+    case 0xDC: e.ld16<&mc6809::dd>(e.rdWord(e.direct())); break;
+    case 0xEC: e.ld16<&mc6809::dd>(e.rdWord(e.indexed())); break;
+    case 0xFC: e.ld16<&mc6809::dd>(e.rdWord(e.extended())); break;
+    case 0xDD: e.st16<&mc6809::dd>(e.direct()); break;
+    case 0xED: e.st16<&mc6809::dd>(e.indexed()); break;
+    case 0xFD: e.st16<&mc6809::dd>(e.extended()); break;
+    case 0xCE: e.ld16<&mc6809::u>(e.fetchWord()); break;
+    case 0xDE: e.ld16<&mc6809::u>(e.rdWord(e.direct())); break;
+    case 0xEE: e.ld16<&mc6809::u>(e.rdWord(e.indexed())); break;
+    case 0xFE: e.ld16<&mc6809::u>(e.rdWord(e.extended())); break;
+    case 0xDF: e.st16<&mc6809::u>(e.direct()); break;
+    case 0xEF: e.st16<&mc6809::u>(e.indexed()); break;
+    case 0xFF: e.st16<&mc6809::u>(e.extended()); break;
+    // The prefix pages count their own cycles; the prefix adds none, and a prefix after a prefix
+    // is undefined.
+    case 0x10: {
+        const uint8_t op2 = e.fetch();
+        cycles = page2Cycles[op2];
+        switch (op2) {
+        case 0x21: e.longBranch<1>(); break;
+        case 0x22: e.longBranch<2>(); break;
+        case 0x23: e.longBranch<3>(); break;
+        case 0x24: e.longBranch<4>(); break;
+        case 0x25: e.longBranch<5>(); break;
+        case 0x26: e.longBranch<6>(); break;
+        case 0x27: e.longBranch<7>(); break;
+        case 0x28: e.longBranch<8>(); break;
+        case 0x29: e.longBranch<9>(); break;
+        case 0x2A: e.longBranch<10>(); break;
+        case 0x2B: e.longBranch<11>(); break;
+        case 0x2C: e.longBranch<12>(); break;
+        case 0x2D: e.longBranch<13>(); break;
+        case 0x2E: e.longBranch<14>(); break;
+        case 0x2F: e.longBranch<15>(); break;
+        case 0x3F: e.swi(vectorSwi2, 0); break;
+        case 0x83: e.cmp16<&mc6809::dd>(e.fetchWord()); break;
+        case 0x93: e.cmp16<&mc6809::dd>(e.rdWord(e.direct())); break;
+        case 0xA3: e.cmp16<&mc6809::dd>(e.rdWord(e.indexed())); break;
+        case 0xB3: e.cmp16<&mc6809::dd>(e.rdWord(e.extended())); break;
+        case 0x8C: e.cmp16<&mc6809::y>(e.fetchWord()); break;
+        case 0x9C: e.cmp16<&mc6809::y>(e.rdWord(e.direct())); break;
+        case 0xAC: e.cmp16<&mc6809::y>(e.rdWord(e.indexed())); break;
+        case 0xBC: e.cmp16<&mc6809::y>(e.rdWord(e.extended())); break;
+        case 0x8E: e.ld16<&mc6809::y>(e.fetchWord()); break;
+        case 0x9E: e.ld16<&mc6809::y>(e.rdWord(e.direct())); break;
+        case 0xAE: e.ld16<&mc6809::y>(e.rdWord(e.indexed())); break;
+        case 0xBE: e.ld16<&mc6809::y>(e.rdWord(e.extended())); break;
+        case 0x9F: e.st16<&mc6809::y>(e.direct()); break;
+        case 0xAF: e.st16<&mc6809::y>(e.indexed()); break;
+        case 0xBF: e.st16<&mc6809::y>(e.extended()); break;
+        case 0xCE: e.lds(e.fetchWord()); break;
+        case 0xDE: e.lds(e.rdWord(e.direct())); break;
+        case 0xEE: e.lds(e.rdWord(e.indexed())); break;
+        case 0xFE: e.lds(e.rdWord(e.extended())); break;
+        case 0xDF: e.st16<&mc6809::s>(e.direct()); break;
+        case 0xEF: e.st16<&mc6809::s>(e.indexed()); break;
+        case 0xFF: e.st16<&mc6809::s>(e.extended()); break;
+        default: break;
+        }
+        break;
+    }
+    case 0x11: {
+        const uint8_t op2 = e.fetch();
+        cycles = page3Cycles[op2];
+        switch (op2) {
+        case 0x3F: e.swi(vectorSwi3, 0); break;
+        case 0x83: e.cmp16<&mc6809::u>(e.fetchWord()); break;
+        case 0x93: e.cmp16<&mc6809::u>(e.rdWord(e.direct())); break;
+        case 0xA3: e.cmp16<&mc6809::u>(e.rdWord(e.indexed())); break;
+        case 0xB3: e.cmp16<&mc6809::u>(e.rdWord(e.extended())); break;
+        case 0x8C: e.cmp16<&mc6809::s>(e.fetchWord()); break;
+        case 0x9C: e.cmp16<&mc6809::s>(e.rdWord(e.direct())); break;
+        case 0xAC: e.cmp16<&mc6809::s>(e.rdWord(e.indexed())); break;
+        case 0xBC: e.cmp16<&mc6809::s>(e.rdWord(e.extended())); break;
+        default: break;
+        }
+        break;
+    }
     default: break; // undefined: no effect, no cycles
     }
-    cycles += page0Cycles[op];
     return cycles;
-}
-
-// The prefix pages count their own cycles; the prefix itself adds none.
-void mc6809::Exec::page2(mc6809& c)
-{
-    using E = Exec;
-    const uint8_t op = fetch(c);
-    switch (op) {
-    case 0x21: E::longBranch<1>(c); break;
-    case 0x22: E::longBranch<2>(c); break;
-    case 0x23: E::longBranch<3>(c); break;
-    case 0x24: E::longBranch<4>(c); break;
-    case 0x25: E::longBranch<5>(c); break;
-    case 0x26: E::longBranch<6>(c); break;
-    case 0x27: E::longBranch<7>(c); break;
-    case 0x28: E::longBranch<8>(c); break;
-    case 0x29: E::longBranch<9>(c); break;
-    case 0x2A: E::longBranch<10>(c); break;
-    case 0x2B: E::longBranch<11>(c); break;
-    case 0x2C: E::longBranch<12>(c); break;
-    case 0x2D: E::longBranch<13>(c); break;
-    case 0x2E: E::longBranch<14>(c); break;
-    case 0x2F: E::longBranch<15>(c); break;
-    case 0x3F: E::swi2(c); break;
-    case 0x83: E::cmp16<Imm, &mc6809::dd>(c); break;
-    case 0x8C: E::cmp16<Imm, &mc6809::y>(c); break;
-    case 0x8E: E::ld16<Imm, &mc6809::y>(c); break;
-    case 0x93: E::cmp16<Dir, &mc6809::dd>(c); break;
-    case 0x9C: E::cmp16<Dir, &mc6809::y>(c); break;
-    case 0x9E: E::ld16<Dir, &mc6809::y>(c); break;
-    case 0x9F: E::st16<Dir, &mc6809::y>(c); break;
-    case 0xA3: E::cmp16<Idx, &mc6809::dd>(c); break;
-    case 0xAC: E::cmp16<Idx, &mc6809::y>(c); break;
-    case 0xAE: E::ld16<Idx, &mc6809::y>(c); break;
-    case 0xAF: E::st16<Idx, &mc6809::y>(c); break;
-    case 0xB3: E::cmp16<Ext, &mc6809::dd>(c); break;
-    case 0xBC: E::cmp16<Ext, &mc6809::y>(c); break;
-    case 0xBE: E::ld16<Ext, &mc6809::y>(c); break;
-    case 0xBF: E::st16<Ext, &mc6809::y>(c); break;
-    case 0xCE: E::lds<Imm>(c); break;
-    case 0xDE: E::lds<Dir>(c); break;
-    case 0xDF: E::st16<Dir, &mc6809::s>(c); break;
-    case 0xEE: E::lds<Idx>(c); break;
-    case 0xEF: E::st16<Idx, &mc6809::s>(c); break;
-    case 0xFE: E::lds<Ext>(c); break;
-    case 0xFF: E::st16<Ext, &mc6809::s>(c); break;
-    default: break;
-    }
-    c.cycles += page2Cycles[op];
-}
-
-void mc6809::Exec::page3(mc6809& c)
-{
-    using E = Exec;
-    const uint8_t op = fetch(c);
-    switch (op) {
-    case 0x3F: E::swi3(c); break;
-    case 0x83: E::cmp16<Imm, &mc6809::u>(c); break;
-    case 0x8C: E::cmp16<Imm, &mc6809::s>(c); break;
-    case 0x93: E::cmp16<Dir, &mc6809::u>(c); break;
-    case 0x9C: E::cmp16<Dir, &mc6809::s>(c); break;
-    case 0xA3: E::cmp16<Idx, &mc6809::u>(c); break;
-    case 0xAC: E::cmp16<Idx, &mc6809::s>(c); break;
-    case 0xB3: E::cmp16<Ext, &mc6809::u>(c); break;
-    case 0xBC: E::cmp16<Ext, &mc6809::s>(c); break;
-    default: break;
-    }
-    c.cycles += page3Cycles[op];
 }

@@ -66,6 +66,88 @@ TEST(Mc6809Alu, AdditionAndSubtraction)
     });
 }
 
+// Every operand pair and carry of the 8-bit additions and subtractions, against the flags worked
+// out with plain signed and unsigned sums; a sample grid for the 16-bit ones. The bits the
+// instruction leaves alone (H of a subtraction, E, F and I) must come through set or clear.
+TEST(Mc6809Alu, ArithmeticFlagsOverEveryOperand)
+{
+    struct Op {
+        const char* name;
+        uint8_t opcode;
+        bool subtract, withCarry, keepsResult;
+    };
+    constexpr Op ops8[] = {
+        {"ADDA", 0x8B, false, false, true}, {"ADCA", 0x89, false, true, true},
+        {"SUBA", 0x80, true, false, true},  {"SBCA", 0x82, true, true, true},
+        {"CMPA", 0x81, true, false, false},
+    };
+    Mc6809TestBoard b;
+    for (const auto& op : ops8) {
+        SCOPED_TRACE(op.name);
+        int wrong = 0;
+        for (int a = 0; a < 256; ++a) {
+            for (int m = 0; m < 256; ++m) {
+                for (int carry = 0; carry < 2; ++carry) {
+                    if (!op.withCarry && carry)
+                        continue;
+                    const uint8_t kept = static_cast<uint8_t>(E | I | ((a ^ m) & 1 ? F | H : 0));
+                    b.start({op.opcode, static_cast<uint8_t>(m)});
+                    b.dd = static_cast<uint32_t>(a << 8 | 0x5A);
+                    b.cc = static_cast<uint8_t>(kept | carry);
+                    b.execute();
+                    const int sum = op.subtract ? a - m - carry : a + m + carry;
+                    const int signedSum =
+                        op.subtract ? int8_t(a) - int8_t(m) - carry : int8_t(a) + int8_t(m) + carry;
+                    const uint8_t r = static_cast<uint8_t>(sum);
+                    uint8_t cc = static_cast<uint8_t>(kept & (op.subtract ? E | F | I | H : E | F | I));
+                    cc |= r & 0x80 ? N : 0;
+                    cc |= r == 0 ? Z : 0;
+                    cc |= signedSum < -128 || signedSum > 127 ? V : 0;
+                    cc |= sum < 0 || sum > 255 ? C : 0;
+                    if (!op.subtract && (a & 0x0F) + (m & 0x0F) + carry > 0x0F)
+                        cc |= H;
+                    const uint32_t d = static_cast<uint32_t>((op.keepsResult ? r : a) << 8 | 0x5A);
+                    if (b.cc != cc || b.dd != d) {
+                        ADD_FAILURE() << std::hex << "a " << a << " m " << m << " carry " << carry << ": cc "
+                                      << int(b.cc) << " want " << int(cc) << ", D " << b.dd << " want " << d;
+                        if (++wrong > 8)
+                            return;
+                    }
+                }
+            }
+        }
+    }
+
+    constexpr Op ops16[] = {{"ADDD", 0xC3, false, false, true},
+                            {"SUBD", 0x83, true, false, true},
+                            {"CMPX", 0x8C, true, false, false}};
+    std::vector<int> values = {0x0000, 0x0001, 0x007F, 0x0080, 0x00FF, 0x0100,
+                               0x7FFE, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+    for (int k = 1; k < 64; ++k)
+        values.push_back((k * 0x0A3D) & 0xFFFF);
+    for (const auto& op : ops16) {
+        SCOPED_TRACE(op.name);
+        for (int a : values) {
+            for (int m : values) {
+                b.start({op.opcode, static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m)});
+                b.dd = b.x = static_cast<uint32_t>(a);
+                b.cc = E | H | C;
+                b.execute();
+                const int sum = op.subtract ? a - m : a + m;
+                const int signedSum = op.subtract ? int16_t(a) - int16_t(m) : int16_t(a) + int16_t(m);
+                const uint16_t r = static_cast<uint16_t>(sum);
+                uint8_t cc = E | H;
+                cc |= r & 0x8000 ? N : 0;
+                cc |= r == 0 ? Z : 0;
+                cc |= signedSum < -32768 || signedSum > 32767 ? V : 0;
+                cc |= sum < 0 || sum > 0xFFFF ? C : 0;
+                ASSERT_EQ(b.cc, cc) << std::hex << "a " << a << " m " << m;
+                ASSERT_EQ(b.dd, op.keepsResult ? r : uint32_t(a)) << std::hex << "a " << a << " m " << m;
+            }
+        }
+    }
+}
+
 TEST(Mc6809Alu, SingleOperand)
 {
     runAluCases({
