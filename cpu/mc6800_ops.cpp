@@ -11,9 +11,17 @@ namespace {
 constexpr uint8_t C = mc6800::CC_C, V = mc6800::CC_V, Z = mc6800::CC_Z, N = mc6800::CC_N, I = mc6800::CC_I,
                   H = mc6800::CC_H;
 
+// N and Z of each 8-bit result: one load instead of a test, a set and two shifts per result.
+constexpr std::array<uint8_t, 256> kNz8 = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned r = 0; r < 256; ++r)
+        t[r] = static_cast<uint8_t>(((r & 0x80) ? N : 0) | (r == 0 ? Z : 0));
+    return t;
+}();
+
 inline uint8_t nz8(unsigned r)
 {
-    return static_cast<uint8_t>(((r & 0x80) ? N : 0) | ((r & 0xFF) == 0 ? Z : 0));
+    return kNz8[r & 0xFF];
 }
 inline uint8_t nz16(unsigned r)
 {
@@ -547,11 +555,13 @@ template <bool Hd, bool Z20> int32_t mc6800::step()
         regs.extra_cycles = 0;
     }
     uint8_t op;
+    int32_t cycles;
     if (regs.wai_state & 0x08) [[unlikely]] {
         op = 0x01;
         // A waiting processor's counter keeps running, so a program that waits for its own
         // timer interrupt wakes up.
-        chargeCycles(regs.cycles[op]);
+        cycles = regs.cycles[op];
+        chargeCycles(cycles);
     } else {
         uint32_t pc = regs.pc;
         regs.ppc = pc;
@@ -565,13 +575,15 @@ template <bool Hd, bool Z20> int32_t mc6800::step()
         }
         (std::make_index_sequence<256>{});
         handlers[op](*this);
-        chargeCycles(regs.cycles[op]);
+        // The model's cycle table is constant: one read serves the charge and the result.
+        cycles = regs.cycles[op];
+        chargeCycles(cycles);
     }
     if (regs.extra_cycles) [[unlikely]] {
         chargeCycles(regs.extra_cycles);
         regs.extra_cycles = 0;
     }
-    return regs.cycles[op];
+    return cycles;
 }
 
 int32_t mc6800::execute()
