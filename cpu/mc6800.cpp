@@ -65,7 +65,7 @@ mc6800::mc6800()
     regs.cycles = cycleTable6800;
 }
 
-// ---- stack and operands
+// ---- the stack
 
 void mc6800::push8(uint8_t v)
 {
@@ -106,19 +106,6 @@ void mc6800::stackAll()
     push8(a());
     push8(b());
     push8(regs.cc);
-}
-
-uint16_t mc6800::read16(uint16_t ea)
-{
-    uint8_t hi = read(ea);
-    uint8_t lo = read(static_cast<uint16_t>(ea + 1));
-    return static_cast<uint16_t>(hi << 8 | lo);
-}
-
-void mc6800::write16(uint16_t ea, uint16_t v)
-{
-    write(ea, static_cast<uint8_t>(v >> 8));
-    write(static_cast<uint16_t>(ea + 1), static_cast<uint8_t>(v));
 }
 
 // ---- interrupts and reset

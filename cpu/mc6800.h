@@ -114,8 +114,6 @@ private:
     template <bool Hd, bool Z20, int Op> void executeOp();
     using OpHandler = void (*)(mc6800&);
     template <bool Hd, bool Z20, int Op> static void opHandler(mc6800& cpu);
-    uint16_t read16(uint16_t ea);
-    void write16(uint16_t ea, uint16_t v);
     void counterWritten();
     void compareWritten(uint32_t& compare);
 };

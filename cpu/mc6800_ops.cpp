@@ -1,6 +1,7 @@
-// The 6800 and HD6303 instruction sets. One switch serves both models and both stacking orders:
-// the step is built once per model and order, so the HD6303 additions and the order checks fold
-// away at compile time, and opcodes without an operation in a model fall through to nothing.
+// The 6800 and HD6303 instruction sets. One template serves both models and both stacking
+// orders: its handlers are built once per model, order and opcode, so the HD6303 additions and
+// the order checks fold away at compile time, and opcodes without an operation in a model fall
+// through to nothing.
 #include "cpu/mc6800.h"
 
 #include <array>
@@ -30,8 +31,8 @@ inline uint8_t nz16(unsigned r)
 
 } // namespace
 
-// One opcode with its row, operation and addressing mode known at compile time, so that each
-// case of the switch below folds to its own handler.
+// One opcode with its row, operation and addressing mode known at compile time, so that the
+// switches below fold to the one handler of that opcode.
 // pc is the program counter as the operand fetches leave it: board reads never move it, so it
 // need not be read back from regs after each of them, but it is stored before each one, where a
 // bus watch reports it.
@@ -62,7 +63,8 @@ template <bool Hd, bool Z20, int Op> [[gnu::always_inline]] inline void mc6800::
         regs.pc = pc;
         return static_cast<uint16_t>(hi << 8 | lo);
     };
-    // The stack and 16-bit operand helpers of mc6800.cpp again, here so that they inline.
+    // Stack and 16-bit operand accesses, here so that they inline (the interrupt entry's
+    // stacking keeps the members of mc6800.cpp).
     auto push8 = [&](uint8_t v) {
         write(static_cast<uint16_t>(regs.s), v);
         regs.s = (regs.s - 1) & 0xFFFF;
