@@ -112,8 +112,6 @@ private:
     // One instruction for a model (Hd) and stacking order (Z20) fixed at compile time.
     template <bool Hd, bool Z20> int32_t step();
     template <bool Hd, bool Z20, int Op> void executeOp();
-    using OpHandler = void (*)(mc6800&);
-    template <bool Hd, bool Z20, int Op> static void opHandler(mc6800& cpu);
     void counterWritten();
     void compareWritten(uint32_t& compare);
 };

@@ -1,11 +1,10 @@
 // The 6800 and HD6303 instruction sets. One template serves both models and both stacking
-// orders: its handlers are built once per model, order and opcode, so the HD6303 additions and
-// the order checks fold away at compile time, and opcodes without an operation in a model fall
-// through to nothing.
+// orders: its switch is built once per model and order, so the HD6303 additions and the order
+// checks fold away at compile time, and opcodes without an operation in a model fall through to
+// nothing.
 #include "cpu/mc6800.h"
 
 #include <array>
-#include <utility>
 
 namespace {
 
@@ -540,10 +539,13 @@ template <bool Hd, bool Z20, int Op> [[gnu::always_inline]] inline void mc6800::
     }
 }
 
-template <bool Hd, bool Z20, int Op> void mc6800::opHandler(mc6800& cpu)
-{
-    cpu.executeOp<Hd, Z20, Op>();
-}
+#define MC6800_CASE(n)                                                                                       \
+    case n:                                                                                                  \
+        executeOp<Hd, Z20, n>();                                                                             \
+        break;
+#define MC6800_CASE4(n) MC6800_CASE(n) MC6800_CASE(n + 1) MC6800_CASE(n + 2) MC6800_CASE(n + 3)
+#define MC6800_CASE16(n) MC6800_CASE4(n) MC6800_CASE4(n + 4) MC6800_CASE4(n + 8) MC6800_CASE4(n + 12)
+#define MC6800_CASE64(n) MC6800_CASE16(n) MC6800_CASE16(n + 16) MC6800_CASE16(n + 32) MC6800_CASE16(n + 48)
 
 template <bool Hd, bool Z20> int32_t mc6800::step()
 {
@@ -569,14 +571,14 @@ template <bool Hd, bool Z20> int32_t mc6800::step()
         regs.ppc = pc;
         op = read(static_cast<uint16_t>(pc));
         regs.pc = (pc + 1) & 0xFFFF;
-        // A table of small handlers rather than one switch: each saves only the registers it
-        // uses, where the switch's one frame saved them all on every instruction.
-        static constexpr auto handlers = []<size_t... I>(std::index_sequence<I...>)
-        {
-            return std::array<OpHandler, 256>{&opHandler<Hd, Z20, I>...};
+        // One switch per model and stacking order, so each case is that opcode's handler with
+        // the model and order checks folded away.
+        switch (op) {
+            MC6800_CASE64(0x00)
+            MC6800_CASE64(0x40)
+            MC6800_CASE64(0x80)
+            MC6800_CASE64(0xC0)
         }
-        (std::make_index_sequence<256>{});
-        handlers[op](*this);
         // The model's cycle table is constant: one read serves the charge and the result.
         cycles = regs.cycles[op];
         chargeCycles(cycles);
@@ -594,3 +596,8 @@ int32_t mc6800::execute()
         return z20Core ? step<true, true>() : step<true, false>();
     return z20Core ? step<false, true>() : step<false, false>();
 }
+
+#undef MC6800_CASE64
+#undef MC6800_CASE16
+#undef MC6800_CASE4
+#undef MC6800_CASE
