@@ -65,7 +65,7 @@ mc6800::mc6800()
     regs.cycles = cycleTable6800;
 }
 
-// ---- stack and operands
+// ---- the stack
 
 void mc6800::push8(uint8_t v)
 {
@@ -106,34 +106,6 @@ void mc6800::stackAll()
     push8(a());
     push8(b());
     push8(regs.cc);
-}
-
-uint16_t mc6800::fetch16()
-{
-    uint16_t p = static_cast<uint16_t>(regs.pc);
-    uint8_t hi, lo;
-    if (z20Core) {
-        hi = read(p);
-        lo = read(static_cast<uint16_t>(p + 1));
-    } else {
-        lo = read(static_cast<uint16_t>(p + 1));
-        hi = read(p);
-    }
-    regs.pc = (regs.pc + 2) & 0xFFFF;
-    return static_cast<uint16_t>(hi << 8 | lo);
-}
-
-uint16_t mc6800::read16(uint16_t ea)
-{
-    uint8_t hi = read(ea);
-    uint8_t lo = read(static_cast<uint16_t>(ea + 1));
-    return static_cast<uint16_t>(hi << 8 | lo);
-}
-
-void mc6800::write16(uint16_t ea, uint16_t v)
-{
-    write(ea, static_cast<uint8_t>(v >> 8));
-    write(static_cast<uint16_t>(ea + 1), static_cast<uint8_t>(v));
 }
 
 // ---- interrupts and reset
@@ -428,35 +400,6 @@ void mc6800::writeInternalReg(int index, uint8_t value)
     case 0x1D: regs.t2cnt = value; break;
     default: break;
     }
-}
-
-// ---- the step
-
-int32_t mc6800::execute()
-{
-    // The counter only leaves its low 16 bits when an instruction carries it past 0xFFFF.
-    if (regs.counter >> 16)
-        normaliseCounter();
-    else
-        recomputeNextEvent();
-    chargeCycles(regs.extra_cycles);
-    regs.extra_cycles = 0;
-    uint8_t op;
-    if (regs.wai_state & 0x08) {
-        op = 0x01;
-        // A waiting processor's counter keeps running, so a program that waits for its own
-        // timer interrupt wakes up.
-        chargeCycles(regs.cycles[op]);
-    } else {
-        regs.ppc = regs.pc;
-        op = read(static_cast<uint16_t>(regs.pc));
-        regs.pc = (regs.pc + 1) & 0xFFFF;
-        executeOpcode(op);
-        chargeCycles(regs.cycles[op]);
-    }
-    chargeCycles(regs.extra_cycles);
-    regs.extra_cycles = 0;
-    return regs.cycles[op];
 }
 
 int32_t mc6800::disassemble(uint16_t address, std::string& text)

@@ -67,10 +67,13 @@ public:
     uint8_t readInternalReg(int index);
     void writeInternalReg(int index, uint8_t value);
 
-    uint8_t a() const { return static_cast<uint8_t>(regs.d >> 8); }
-    uint8_t b() const { return static_cast<uint8_t>(regs.d); }
-    void setA(uint8_t v) { regs.d = (regs.d & 0x00FF) | static_cast<uint32_t>(v) << 8; }
-    void setB(uint8_t v) { regs.d = (regs.d & 0xFF00) | v; }
+    [[gnu::always_inline]] uint8_t a() const { return static_cast<uint8_t>(regs.d >> 8); }
+    [[gnu::always_inline]] uint8_t b() const { return static_cast<uint8_t>(regs.d); }
+    [[gnu::always_inline]] void setA(uint8_t v)
+    {
+        regs.d = (regs.d & 0x00FF) | static_cast<uint32_t>(v) << 8;
+    }
+    [[gnu::always_inline]] void setB(uint8_t v) { regs.d = (regs.d & 0xFF00) | v; }
 
     m6800_Regs regs;
     int32_t m6800_subtype = 0;
@@ -81,7 +84,7 @@ public:
 protected:
     void checkInterrupts();
     void checkTimerEvent();
-    void chargeCycles(int32_t n)
+    [[gnu::always_inline]] void chargeCycles(int32_t n)
     {
         if (n <= 0)
             return;
@@ -90,7 +93,7 @@ protected:
             checkTimerEvent();
     }
     void normaliseCounter();
-    void recomputeNextEvent()
+    [[gnu::always_inline]] void recomputeNextEvent()
     {
         uint32_t next = regs.output_compare < regs.timer_over ? regs.output_compare : regs.timer_over;
         if (regs.ocr2_active && regs.output_compare2 < next)
@@ -106,12 +109,9 @@ protected:
     uint16_t pull16();
 
 private:
-    void executeOpcode(uint8_t op);
-    template <int Op> void executeOp();
-    uint8_t fetch8() { return read(static_cast<uint16_t>(regs.pc++)); }
-    uint16_t fetch16();
-    uint16_t read16(uint16_t ea);
-    void write16(uint16_t ea, uint16_t v);
+    // One instruction for a model (Hd) and stacking order (Z20) fixed at compile time.
+    template <bool Hd, bool Z20> int32_t step();
+    template <bool Hd, bool Z20, int Op> void executeOp();
     void counterWritten();
     void compareWritten(uint32_t& compare);
 };

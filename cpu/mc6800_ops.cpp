@@ -1,15 +1,27 @@
-// The 6800 and HD6303 instruction sets. One switch serves both models: the HD6303 additions
-// check the model, and opcodes without an operation in a model fall through to nothing.
+// The 6800 and HD6303 instruction sets. One template serves both models and both stacking
+// orders: its switch is built once per model and order, so the HD6303 additions and the order
+// checks fold away at compile time, and opcodes without an operation in a model fall through to
+// nothing.
 #include "cpu/mc6800.h"
+
+#include <array>
 
 namespace {
 
 constexpr uint8_t C = mc6800::CC_C, V = mc6800::CC_V, Z = mc6800::CC_Z, N = mc6800::CC_N, I = mc6800::CC_I,
                   H = mc6800::CC_H;
 
+// N and Z of each 8-bit result: one load instead of a test, a set and two shifts per result.
+constexpr std::array<uint8_t, 256> kNz8 = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned r = 0; r < 256; ++r)
+        t[r] = static_cast<uint8_t>(((r & 0x80) ? N : 0) | (r == 0 ? Z : 0));
+    return t;
+}();
+
 inline uint8_t nz8(unsigned r)
 {
-    return static_cast<uint8_t>(((r & 0x80) ? N : 0) | ((r & 0xFF) == 0 ? Z : 0));
+    return kNz8[r & 0xFF];
 }
 inline uint8_t nz16(unsigned r)
 {
@@ -18,13 +30,73 @@ inline uint8_t nz16(unsigned r)
 
 } // namespace
 
-// One opcode with its row, operation and addressing mode known at compile time, so that each
-// case of the switch below folds to its own handler.
-template <int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
+// One opcode with its row, operation and addressing mode known at compile time, so that the
+// switches below fold to the one handler of that opcode.
+// pc is the program counter as the operand fetches leave it: board reads never move it, so it
+// need not be read back from regs after each of them, but it is stored before each one, where a
+// bus watch reports it.
+template <bool Hd, bool Z20, int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
 {
+    uint32_t pc = regs.pc;
     constexpr uint8_t op = Op;
-    const bool hd = m6800_subtype != 0;
+    constexpr bool hd = Hd;
+    constexpr uint8_t z20Core = Z20;
     uint8_t& cc = regs.cc;
+    auto fetch8 = [&]() -> uint8_t {
+        const uint32_t at = pc;
+        pc = at + 1;
+        regs.pc = pc;
+        return read(static_cast<uint16_t>(at));
+    };
+    auto fetch16 = [&]() -> uint16_t {
+        const uint16_t p = static_cast<uint16_t>(pc);
+        uint8_t hi, lo;
+        if constexpr (Z20) {
+            hi = read(p);
+            lo = read(static_cast<uint16_t>(p + 1));
+        } else {
+            lo = read(static_cast<uint16_t>(p + 1));
+            hi = read(p);
+        }
+        pc = (pc + 2) & 0xFFFF;
+        regs.pc = pc;
+        return static_cast<uint16_t>(hi << 8 | lo);
+    };
+    // Stack and 16-bit operand accesses, here so that they inline (the interrupt entry's
+    // stacking keeps the members of mc6800.cpp).
+    auto push8 = [&](uint8_t v) {
+        write(static_cast<uint16_t>(regs.s), v);
+        regs.s = (regs.s - 1) & 0xFFFF;
+    };
+    auto pull8 = [&]() -> uint8_t {
+        regs.s = (regs.s + 1) & 0xFFFF;
+        return read(static_cast<uint16_t>(regs.s));
+    };
+    auto pull16 = [&]() -> uint16_t {
+        uint8_t hi = pull8();
+        uint8_t lo = pull8();
+        return static_cast<uint16_t>(hi << 8 | lo);
+    };
+    auto read16 = [&](uint16_t at) -> uint16_t {
+        uint8_t hi = read(at);
+        uint8_t lo = read(static_cast<uint16_t>(at + 1));
+        return static_cast<uint16_t>(hi << 8 | lo);
+    };
+    auto write16 = [&](uint16_t at, uint16_t v) {
+        write(at, static_cast<uint8_t>(v >> 8));
+        write(static_cast<uint16_t>(at + 1), static_cast<uint8_t>(v));
+    };
+    // Both orders leave the low byte at S and the high byte at S-1; only the write order differs.
+    auto push16 = [&](uint16_t v) {
+        if constexpr (Z20) {
+            write(static_cast<uint16_t>(regs.s - 1), static_cast<uint8_t>(v >> 8));
+            write(static_cast<uint16_t>(regs.s), static_cast<uint8_t>(v));
+            regs.s = (regs.s - 2) & 0xFFFF;
+        } else {
+            push8(static_cast<uint8_t>(v));
+            push8(static_cast<uint8_t>(v >> 8));
+        }
+    };
     auto setFlags = [&cc](uint8_t mask, uint8_t value) { cc = static_cast<uint8_t>((cc & ~mask) | value); };
 
     // Shared arithmetic on an 8-bit accumulator value; returns the result.
@@ -128,7 +200,7 @@ template <int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
     auto branch = [&](bool taken) {
         int8_t off = static_cast<int8_t>(fetch8());
         if (taken)
-            regs.pc = (regs.pc + static_cast<uint32_t>(off)) & 0xFFFF;
+            regs.pc = (pc + static_cast<uint32_t>(off)) & 0xFFFF;
     };
     auto x16 = [&] { return static_cast<uint16_t>(regs.x); };
     auto d16 = [&] { return static_cast<uint16_t>(regs.d); };
@@ -400,9 +472,9 @@ template <int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
     }
     case 0x7: { // STA; the immediate form overwrites the byte after the opcode
         uint8_t acc = accB ? b() : a();
-        uint16_t addr = mode == 0 ? static_cast<uint16_t>(regs.pc) : ea();
+        uint16_t addr = mode == 0 ? static_cast<uint16_t>(pc) : ea();
         if (mode == 0)
-            regs.pc = (regs.pc + 1) & 0xFFFF;
+            regs.pc = pc = (pc + 1) & 0xFFFF;
         write(addr, acc);
         logic8(acc);
         return;
@@ -431,17 +503,18 @@ template <int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
         if (!accB) { // BSR / JSR
             if (mode == 0) {
                 int8_t off = static_cast<int8_t>(fetch8());
-                push16(static_cast<uint16_t>(regs.pc));
+                push16(static_cast<uint16_t>(pc));
+                // The pushes go through the board, which may have moved the program counter.
                 regs.pc = (regs.pc + static_cast<uint32_t>(off)) & 0xFFFF;
             } else {
                 uint16_t target = ea();
-                push16(static_cast<uint16_t>(regs.pc));
+                push16(static_cast<uint16_t>(pc));
                 regs.pc = target;
             }
         } else if (hd) { // STD; the immediate form overwrites the two bytes after the opcode
-            uint16_t addr = mode == 0 ? static_cast<uint16_t>(regs.pc) : ea();
+            uint16_t addr = mode == 0 ? static_cast<uint16_t>(pc) : ea();
             if (mode == 0)
-                regs.pc = (regs.pc + 2) & 0xFFFF;
+                regs.pc = pc = (pc + 2) & 0xFFFF;
             write(addr, a());
             write(static_cast<uint16_t>(addr + 1), b());
             load16(d16());
@@ -455,9 +528,9 @@ template <int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
         return;
     case 0xF: { // STS / STX; the immediate form overwrites the two bytes after the opcode
         uint16_t v = accB ? x16() : static_cast<uint16_t>(regs.s);
-        uint16_t addr = mode == 0 ? static_cast<uint16_t>(regs.pc) : ea();
+        uint16_t addr = mode == 0 ? static_cast<uint16_t>(pc) : ea();
         if (mode == 0)
-            regs.pc = (regs.pc + 2) & 0xFFFF;
+            regs.pc = pc = (pc + 2) & 0xFFFF;
         write16(addr, v);
         load16(v);
         return;
@@ -468,20 +541,60 @@ template <int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
 
 #define MC6800_CASE(n)                                                                                       \
     case n:                                                                                                  \
-        executeOp<n>();                                                                                      \
-        return;
+        executeOp<Hd, Z20, n>();                                                                             \
+        break;
 #define MC6800_CASE4(n) MC6800_CASE(n) MC6800_CASE(n + 1) MC6800_CASE(n + 2) MC6800_CASE(n + 3)
 #define MC6800_CASE16(n) MC6800_CASE4(n) MC6800_CASE4(n + 4) MC6800_CASE4(n + 8) MC6800_CASE4(n + 12)
 #define MC6800_CASE64(n) MC6800_CASE16(n) MC6800_CASE16(n + 16) MC6800_CASE16(n + 32) MC6800_CASE16(n + 48)
 
-void mc6800::executeOpcode(uint8_t op)
+template <bool Hd, bool Z20> int32_t mc6800::step()
 {
-    switch (op) {
-        MC6800_CASE64(0x00)
-        MC6800_CASE64(0x40)
-        MC6800_CASE64(0x80)
-        MC6800_CASE64(0xC0)
+    // The counter only leaves its low 16 bits when an instruction carries it past 0xFFFF.
+    if (regs.counter > 0xFFFF) [[unlikely]]
+        normaliseCounter();
+    else
+        recomputeNextEvent();
+    if (regs.extra_cycles) [[unlikely]] {
+        chargeCycles(regs.extra_cycles);
+        regs.extra_cycles = 0;
     }
+    uint8_t op;
+    int32_t cycles;
+    if (regs.wai_state & 0x08) [[unlikely]] {
+        op = 0x01;
+        // A waiting processor's counter keeps running, so a program that waits for its own
+        // timer interrupt wakes up.
+        cycles = regs.cycles[op];
+        chargeCycles(cycles);
+    } else {
+        uint32_t pc = regs.pc;
+        regs.ppc = pc;
+        op = read(static_cast<uint16_t>(pc));
+        regs.pc = (pc + 1) & 0xFFFF;
+        // One switch per model and stacking order, so each case is that opcode's handler with
+        // the model and order checks folded away.
+        switch (op) {
+            MC6800_CASE64(0x00)
+            MC6800_CASE64(0x40)
+            MC6800_CASE64(0x80)
+            MC6800_CASE64(0xC0)
+        }
+        // The model's cycle table is constant: one read serves the charge and the result.
+        cycles = regs.cycles[op];
+        chargeCycles(cycles);
+    }
+    if (regs.extra_cycles) [[unlikely]] {
+        chargeCycles(regs.extra_cycles);
+        regs.extra_cycles = 0;
+    }
+    return cycles;
+}
+
+int32_t mc6800::execute()
+{
+    if (m6800_subtype != 0)
+        return z20Core ? step<true, true>() : step<true, false>();
+    return z20Core ? step<false, true>() : step<false, false>();
 }
 
 #undef MC6800_CASE64
