@@ -59,7 +59,8 @@ public:
                              CF = 0x01;
 
 private:
-    struct Ops; // what the Z80 family's shared instruction handlers see of this core
+    struct Live; // what one instruction keeps out of the register file while it runs
+    struct Ops;  // what the Z80 family's shared instruction handlers see of this core
 
     void runInstruction();
     void step();
