@@ -150,11 +150,12 @@ struct z80cpu::Ops {
     [[gnu::always_inline]] uint32_t qXY() const { return cpu.Q & XYF; }
     [[gnu::always_inline]] uint8_t memoryBitXY(uint8_t) const { return static_cast<uint8_t>(cpu.WZ >> 8); }
 
+    // A prefix writes no flags and comes first in its step, so QT already holds F's X and Y:
+    // the latches move on as at the start of a step with one store. (BusOps has the whole move.)
     [[gnu::always_inline]] uint8_t nextOpcode() const
     {
         cpu.Q = cpu.QT;
         cpu.regs.R++;
-        cpu.QT = F() & XYF;
         return fetchByte();
     }
     [[gnu::always_inline]] void halt() const { cpu.regs.HALT = 1; }
@@ -227,6 +228,18 @@ struct z80cpu::Ops {
     [[gnu::always_inline]] void blockIn(int dir, bool repeat) const;
     [[gnu::always_inline]] void blockOut(int dir, bool repeat) const;
     [[gnu::always_inline]] void blockIoRepeat(uint8_t value) const;
+};
+
+// The view for the opcode an IM 0 interrupt puts on the data bus. That opcode comes without a
+// step's fetch, so QT may not hold F's X and Y when a prefix among them fetches its second byte.
+struct z80cpu::BusOps : Ops {
+    [[gnu::always_inline]] uint8_t nextOpcode() const
+    {
+        cpu.Q = cpu.QT;
+        cpu.regs.R++;
+        cpu.QT = F() & XYF;
+        return fetchByte();
+    }
 };
 
 z80cpu::z80cpu()
@@ -396,7 +409,8 @@ void z80cpu::acceptInterrupt(int v)
         int op = v & 0xFF;
         Z80_ICount -= kMain[op] + 2;
         // The data bus supplies one opcode; its operands still come from memory at PC.
-        z80family::execute(c, static_cast<uint8_t>(op));
+        BusOps bus{c};
+        z80family::execute(bus, static_cast<uint8_t>(op));
         c.flush();
         WZ = regs.PC;
     }

@@ -61,6 +61,7 @@ public:
 private:
     struct Live; // what one instruction keeps out of the register file while it runs
     struct Ops;  // what the Z80 family's shared instruction handlers see of this core
+    struct BusOps;
 
     void runInstruction();
     void step();
