@@ -36,32 +36,32 @@ struct z80cpu::Ops {
     static constexpr const CycleTable& kEDCycles = kED;
     static constexpr const CycleTable& kXYCycles = kXY;
 
-    [[gnu::always_inline]] uint32_t& AF() const { return cpu.regs.AF; }
-    [[gnu::always_inline]] uint32_t& BC() const { return cpu.regs.BC; }
-    [[gnu::always_inline]] uint32_t& DE() const { return cpu.regs.DE; }
-    [[gnu::always_inline]] uint32_t& HL() const { return cpu.regs.HL; }
-    [[gnu::always_inline]] uint32_t& IX() const { return cpu.regs.IX; }
-    [[gnu::always_inline]] uint32_t& IY() const { return cpu.regs.IY; }
-    [[gnu::always_inline]] uint32_t& SP() const { return cpu.regs.SP; }
-    [[gnu::always_inline]] uint32_t& PC() const { return live.pc; }
-    [[gnu::always_inline]] uint32_t& AF2() const { return cpu.regs.AF2; }
-    [[gnu::always_inline]] uint32_t& BC2() const { return cpu.regs.BC2; }
-    [[gnu::always_inline]] uint32_t& DE2() const { return cpu.regs.DE2; }
-    [[gnu::always_inline]] uint32_t& HL2() const { return cpu.regs.HL2; }
-    [[gnu::always_inline]] uint8_t F() const { return static_cast<uint8_t>(cpu.regs.AF); }
-    [[gnu::always_inline]] uint8_t zs(uint32_t v) const { return cpu.ZSTable[v]; }
-    [[gnu::always_inline]] uint8_t zsp(uint32_t v) const { return cpu.ZSPTable[v]; }
-    [[gnu::always_inline]] uint8_t parity(uint32_t v) const { return cpu.PTable[v]; }
-    [[gnu::always_inline]] void setFlags(uint32_t f) const
+    Z80FAMILY_INLINE uint32_t& AF() const { return cpu.regs.AF; }
+    Z80FAMILY_INLINE uint32_t& BC() const { return cpu.regs.BC; }
+    Z80FAMILY_INLINE uint32_t& DE() const { return cpu.regs.DE; }
+    Z80FAMILY_INLINE uint32_t& HL() const { return cpu.regs.HL; }
+    Z80FAMILY_INLINE uint32_t& IX() const { return cpu.regs.IX; }
+    Z80FAMILY_INLINE uint32_t& IY() const { return cpu.regs.IY; }
+    Z80FAMILY_INLINE uint32_t& SP() const { return cpu.regs.SP; }
+    Z80FAMILY_INLINE uint32_t& PC() const { return live.pc; }
+    Z80FAMILY_INLINE uint32_t& AF2() const { return cpu.regs.AF2; }
+    Z80FAMILY_INLINE uint32_t& BC2() const { return cpu.regs.BC2; }
+    Z80FAMILY_INLINE uint32_t& DE2() const { return cpu.regs.DE2; }
+    Z80FAMILY_INLINE uint32_t& HL2() const { return cpu.regs.HL2; }
+    Z80FAMILY_INLINE uint8_t F() const { return static_cast<uint8_t>(cpu.regs.AF); }
+    Z80FAMILY_INLINE uint8_t zs(uint32_t v) const { return cpu.ZSTable[v]; }
+    Z80FAMILY_INLINE uint8_t zsp(uint32_t v) const { return cpu.ZSPTable[v]; }
+    Z80FAMILY_INLINE uint8_t parity(uint32_t v) const { return cpu.PTable[v]; }
+    Z80FAMILY_INLINE void setFlags(uint32_t f) const
     {
         cpu.regs.AF = (cpu.regs.AF & 0xFF00) | (f & 0xFF);
         cpu.QT = 0;
     }
 
     // regs.PC as the board sees it during a bus operation.
-    [[gnu::always_inline]] void showPC() const { cpu.regs.PC = live.pc; }
+    Z80FAMILY_INLINE void showPC() const { cpu.regs.PC = live.pc; }
     // Hands PC and the cycles back to the core before the board may look at either.
-    [[gnu::always_inline]] void flush() const
+    Z80FAMILY_INLINE void flush() const
     {
         cpu.regs.PC = live.pc;
         cpu.Z80_ICount -= live.cycles;
@@ -92,12 +92,12 @@ struct z80cpu::Ops {
         live.pc = (live.pc + 2) & 0xFFFF;
         return static_cast<uint32_t>(lo | (hi << 8));
     }
-    [[gnu::always_inline]] uint8_t read(uint16_t a) const
+    Z80FAMILY_INLINE uint8_t read(uint16_t a) const
     {
         showPC();
         return static_cast<uint8_t>(cpu.read(a));
     }
-    [[gnu::always_inline]] void write(uint16_t a, uint8_t v) const
+    Z80FAMILY_INLINE void write(uint16_t a, uint8_t v) const
     {
         showPC();
         cpu.write(a, v);
@@ -131,36 +131,36 @@ struct z80cpu::Ops {
         sp = (sp + 2) & 0xFFFF;
         return static_cast<uint16_t>(lo | (hi << 8));
     }
-    [[gnu::always_inline]] uint8_t in(uint16_t port) const
+    Z80FAMILY_INLINE uint8_t in(uint16_t port) const
     {
         showPC();
         return static_cast<uint8_t>(cpu.in(port));
     }
-    [[gnu::always_inline]] void out(uint16_t port, uint8_t v) const
+    Z80FAMILY_INLINE void out(uint16_t port, uint8_t v) const
     {
         showPC();
         cpu.out(port, v);
     }
 
-    [[gnu::always_inline]] void spend(int32_t n) const { live.cycles += n; }
-    [[gnu::always_inline]] void setWZ(uint32_t v) const { cpu.WZ = v; }
-    [[gnu::always_inline]] uint32_t wz() const { return cpu.WZ; }
-    [[gnu::always_inline]] void setEA(uint32_t) const {}
+    Z80FAMILY_INLINE void spend(int32_t n) const { live.cycles += n; }
+    Z80FAMILY_INLINE void setWZ(uint32_t v) const { cpu.WZ = v; }
+    Z80FAMILY_INLINE uint32_t wz() const { return cpu.WZ; }
+    Z80FAMILY_INLINE void setEA(uint32_t) const {}
     // SCF and CCF take X and Y from A alone only when the previous instruction wrote the flags.
-    [[gnu::always_inline]] uint32_t qXY() const { return cpu.Q & XYF; }
-    [[gnu::always_inline]] uint8_t memoryBitXY(uint8_t) const { return static_cast<uint8_t>(cpu.WZ >> 8); }
+    Z80FAMILY_INLINE uint32_t qXY() const { return cpu.Q & XYF; }
+    Z80FAMILY_INLINE uint8_t memoryBitXY(uint8_t) const { return static_cast<uint8_t>(cpu.WZ >> 8); }
 
     // A prefix writes no flags and comes first in its step, so QT already holds F's X and Y:
     // the latches move on as at the start of a step with one store. (BusOps has the whole move.)
-    [[gnu::always_inline]] uint8_t nextOpcode() const
+    Z80FAMILY_INLINE uint8_t nextOpcode() const
     {
         cpu.Q = cpu.QT;
         cpu.regs.R++;
         return fetchByte();
     }
-    [[gnu::always_inline]] void halt() const { cpu.regs.HALT = 1; }
+    Z80FAMILY_INLINE void halt() const { cpu.regs.HALT = 1; }
     // The instruction after EI always runs before a maskable interrupt.
-    [[gnu::always_inline]] void enableInterrupts() const
+    Z80FAMILY_INLINE void enableInterrupts() const
     {
         cpu.regs.IFF2 = 1;
         if (cpu.regs.IFF1 == 0) {
@@ -171,8 +171,8 @@ struct z80cpu::Ops {
             live.pc = cpu.regs.PC;
         }
     }
-    [[gnu::always_inline]] void disableInterrupts() const { cpu.regs.IFF1 = cpu.regs.IFF2 = 0; }
-    [[gnu::always_inline]] void endInterrupt(bool reti) const
+    Z80FAMILY_INLINE void disableInterrupts() const { cpu.regs.IFF1 = cpu.regs.IFF2 = 0; }
+    Z80FAMILY_INLINE void endInterrupt(bool reti) const
     {
         flush();
         if (reti) {
@@ -183,17 +183,17 @@ struct z80cpu::Ops {
         }
         live.pc = cpu.regs.PC;
     }
-    [[gnu::always_inline]] uint8_t I() const { return static_cast<uint8_t>(cpu.regs.I); }
-    [[gnu::always_inline]] void setI(uint8_t v) const { cpu.regs.I = v; }
-    [[gnu::always_inline]] uint8_t R() const
+    Z80FAMILY_INLINE uint8_t I() const { return static_cast<uint8_t>(cpu.regs.I); }
+    Z80FAMILY_INLINE void setI(uint8_t v) const { cpu.regs.I = v; }
+    Z80FAMILY_INLINE uint8_t R() const
     {
         return static_cast<uint8_t>((cpu.regs.R_2 & 0x80) | (cpu.regs.R & 0x7F));
     }
-    [[gnu::always_inline]] void setR(uint8_t v) const { cpu.regs.R = cpu.regs.R_2 = v; }
-    [[gnu::always_inline]] bool iff2() const { return cpu.regs.IFF2 != 0; }
-    [[gnu::always_inline]] void setIM(uint8_t m) const { cpu.regs.IM = m; }
+    Z80FAMILY_INLINE void setR(uint8_t v) const { cpu.regs.R = cpu.regs.R_2 = v; }
+    Z80FAMILY_INLINE bool iff2() const { return cpu.regs.IFF2 != 0; }
+    Z80FAMILY_INLINE void setIM(uint8_t m) const { cpu.regs.IM = m; }
 
-    [[gnu::always_inline]] uint32_t repeatBlock(uint32_t f) const
+    Z80FAMILY_INLINE uint32_t repeatBlock(uint32_t f) const
     {
         live.cycles += 5;
         live.pc = (live.pc - 2) & 0xFFFF;
@@ -201,13 +201,13 @@ struct z80cpu::Ops {
         return (f & ~XYF) | ((live.pc >> 8) & XYF);
     }
     // The prefix alone is the whole step; the opcode runs unprefixed on the next one.
-    [[gnu::always_inline]] void droppedPrefix(uint8_t) const
+    Z80FAMILY_INLINE void droppedPrefix(uint8_t) const
     {
         live.cycles += 4;
         live.pc = (live.pc - 1) & 0xFFFF;
     }
     // The opcode of DD CB d op is read ahead of the displacement; PC passes it at the end.
-    [[gnu::always_inline]] z80family::IndexedOp fetchIndexedCB() const
+    Z80FAMILY_INLINE z80family::IndexedOp fetchIndexedCB() const
     {
         showPC();
         uint8_t op = static_cast<uint8_t>(cpu.fetchOpcode(static_cast<uint16_t>(live.pc + 1)));
@@ -215,9 +215,9 @@ struct z80cpu::Ops {
         int8_t d = static_cast<int8_t>(fetchByte());
         return {d, op};
     }
-    [[gnu::always_inline]] void endIndexedCB() const { live.pc = (live.pc + 1) & 0xFFFF; }
-    [[gnu::always_inline]] static constexpr bool edExtension(uint8_t) { return false; }
-    [[gnu::always_inline]] void edOther(uint8_t op) const
+    Z80FAMILY_INLINE void endIndexedCB() const { live.pc = (live.pc + 1) & 0xFFFF; }
+    Z80FAMILY_INLINE static constexpr bool edExtension(uint8_t) { return false; }
+    Z80FAMILY_INLINE void edOther(uint8_t op) const
     {
         if (op == 0xFE) {
             flush();
@@ -225,15 +225,15 @@ struct z80cpu::Ops {
             live.pc = cpu.regs.PC;
         }
     }
-    [[gnu::always_inline]] void blockIn(int dir, bool repeat) const;
-    [[gnu::always_inline]] void blockOut(int dir, bool repeat) const;
-    [[gnu::always_inline]] void blockIoRepeat(uint8_t value) const;
+    Z80FAMILY_INLINE void blockIn(int dir, bool repeat) const;
+    Z80FAMILY_INLINE void blockOut(int dir, bool repeat) const;
+    Z80FAMILY_INLINE void blockIoRepeat(uint8_t value) const;
 };
 
 // The view for the opcode an IM 0 interrupt puts on the data bus. That opcode comes without a
 // step's fetch, so QT may not hold F's X and Y when a prefix among them fetches its second byte.
 struct z80cpu::BusOps : Ops {
-    [[gnu::always_inline]] uint8_t nextOpcode() const
+    Z80FAMILY_INLINE uint8_t nextOpcode() const
     {
         cpu.Q = cpu.QT;
         cpu.regs.R++;

@@ -29,6 +29,15 @@
 
 namespace z80family {
 
+// The handlers inline into the cores' opcode switch when optimising: that is what lets z80cpu's
+// step keep PC and its cycles in registers. Unoptimised builds (the sanitizer builds) leave the
+// choice to the compiler, which then compiles the cores in a fraction of the time and memory.
+#if defined(__OPTIMIZE__)
+#define Z80FAMILY_INLINE [[gnu::always_inline]] inline
+#else
+#define Z80FAMILY_INLINE inline
+#endif
+
 inline constexpr uint8_t SF = 0x80, ZF = 0x40, HF = 0x10, VF = 0x04, NF = 0x02, CF = 0x01, XYF = 0x28;
 
 // Displacement and opcode of a DD CB d op / FD CB d op instruction.
@@ -39,23 +48,23 @@ struct IndexedOp {
 
 // ---- registers ----
 
-template <class Ctx> [[gnu::always_inline]] inline uint8_t A(Ctx c)
+template <class Ctx> Z80FAMILY_INLINE uint8_t A(Ctx c)
 {
     return static_cast<uint8_t>(c.AF() >> 8);
 }
 
-template <class Ctx> [[gnu::always_inline]] inline uint8_t F(Ctx c)
+template <class Ctx> Z80FAMILY_INLINE uint8_t F(Ctx c)
 {
     return static_cast<uint8_t>(c.AF());
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void setA(Ctx c, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void setA(Ctx c, uint32_t v)
 {
     c.AF() = (c.AF() & 0xFF) | ((v & 0xFF) << 8);
 }
 
 // r is the 3-bit register field of an opcode; 6, the memory operand, is never passed.
-template <class Ctx> [[gnu::always_inline]] inline uint8_t reg8(Ctx c, int r)
+template <class Ctx> Z80FAMILY_INLINE uint8_t reg8(Ctx c, int r)
 {
     switch (r) {
     case 0: return static_cast<uint8_t>(c.BC() >> 8);
@@ -68,7 +77,7 @@ template <class Ctx> [[gnu::always_inline]] inline uint8_t reg8(Ctx c, int r)
     }
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void setReg8(Ctx c, int r, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void setReg8(Ctx c, int r, uint32_t v)
 {
     v &= 0xFF;
     switch (r) {
@@ -84,7 +93,7 @@ template <class Ctx> [[gnu::always_inline]] inline void setReg8(Ctx c, int r, ui
 
 // ---- arithmetic and logic ----
 
-template <class Ctx> [[gnu::always_inline]] inline void add8(Ctx c, uint8_t v, uint32_t carry)
+template <class Ctx> Z80FAMILY_INLINE void add8(Ctx c, uint8_t v, uint32_t carry)
 {
     uint32_t a = A(c);
     uint32_t r = a + v + carry;
@@ -93,7 +102,7 @@ template <class Ctx> [[gnu::always_inline]] inline void add8(Ctx c, uint8_t v, u
     setA(c, r);
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void sub8(Ctx c, uint8_t v, uint32_t carry)
+template <class Ctx> Z80FAMILY_INLINE void sub8(Ctx c, uint8_t v, uint32_t carry)
 {
     uint32_t a = A(c);
     uint32_t r = a - v - carry;
@@ -102,7 +111,7 @@ template <class Ctx> [[gnu::always_inline]] inline void sub8(Ctx c, uint8_t v, u
     setA(c, r);
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void cp8(Ctx c, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE void cp8(Ctx c, uint8_t v)
 {
     uint32_t a = A(c);
     uint32_t r = a - v;
@@ -112,7 +121,7 @@ template <class Ctx> [[gnu::always_inline]] inline void cp8(Ctx c, uint8_t v)
 }
 
 // AND, XOR and OR: op is 4, 5 or 6 of the ALU field.
-template <class Ctx> [[gnu::always_inline]] inline void logic8(Ctx c, int op, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE void logic8(Ctx c, int op, uint8_t v)
 {
     uint8_t a = A(c);
     uint8_t r = op == 4 ? (a & v) : op == 5 ? (a ^ v) : (a | v);
@@ -121,7 +130,7 @@ template <class Ctx> [[gnu::always_inline]] inline void logic8(Ctx c, int op, ui
 }
 
 // The ALU field (bits 5-3) of ADD, ADC, SUB, SBC, AND, XOR, OR and CP.
-template <class Ctx> [[gnu::always_inline]] inline void alu(Ctx c, int op, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE void alu(Ctx c, int op, uint8_t v)
 {
     switch (op) {
     case 0: add8(c, v, 0); break;
@@ -133,21 +142,21 @@ template <class Ctx> [[gnu::always_inline]] inline void alu(Ctx c, int op, uint8
     }
 }
 
-template <class Ctx> [[gnu::always_inline]] inline uint8_t inc8(Ctx c, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE uint8_t inc8(Ctx c, uint8_t v)
 {
     uint8_t r = static_cast<uint8_t>(v + 1);
     c.setFlags((F(c) & CF) | c.zs(r) | (r & XYF) | ((r & 0x0F) == 0 ? HF : 0) | (r == 0x80 ? VF : 0));
     return r;
 }
 
-template <class Ctx> [[gnu::always_inline]] inline uint8_t dec8(Ctx c, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE uint8_t dec8(Ctx c, uint8_t v)
 {
     uint8_t r = static_cast<uint8_t>(v - 1);
     c.setFlags((F(c) & CF) | c.zs(r) | (r & XYF) | ((v & 0x0F) == 0 ? HF : 0) | (v == 0x80 ? VF : 0) | NF);
     return r;
 }
 
-template <class Ctx> [[gnu::always_inline]] inline uint32_t add16(Ctx c, uint32_t a, uint32_t b)
+template <class Ctx> Z80FAMILY_INLINE uint32_t add16(Ctx c, uint32_t a, uint32_t b)
 {
     uint32_t r = a + b;
     c.setWZ((a + 1) & 0xFFFF);
@@ -156,7 +165,7 @@ template <class Ctx> [[gnu::always_inline]] inline uint32_t add16(Ctx c, uint32_
     return r & 0xFFFF;
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void adc16(Ctx c, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void adc16(Ctx c, uint32_t v)
 {
     uint32_t hl = c.HL();
     uint32_t r = hl + v + (F(c) & CF);
@@ -166,7 +175,7 @@ template <class Ctx> [[gnu::always_inline]] inline void adc16(Ctx c, uint32_t v)
     c.HL() = r & 0xFFFF;
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void sbc16(Ctx c, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void sbc16(Ctx c, uint32_t v)
 {
     uint32_t hl = c.HL();
     uint32_t r = hl - v - (F(c) & CF);
@@ -177,7 +186,7 @@ template <class Ctx> [[gnu::always_inline]] inline void sbc16(Ctx c, uint32_t v)
 }
 
 // CB rotates and shifts by the operation field (bits 5-3).
-template <class Ctx> [[gnu::always_inline]] inline uint8_t rot(Ctx c, int op, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE uint8_t rot(Ctx c, int op, uint8_t v)
 {
     uint32_t r = 0, carry = 0;
     switch (op) {
@@ -220,7 +229,7 @@ template <class Ctx> [[gnu::always_inline]] inline uint8_t rot(Ctx c, int op, ui
 }
 
 // BIT n: X and Y come from xy, which is not always the tested byte.
-template <class Ctx> [[gnu::always_inline]] inline void bit(Ctx c, int n, uint8_t v, uint8_t xy)
+template <class Ctx> Z80FAMILY_INLINE void bit(Ctx c, int n, uint8_t v, uint8_t xy)
 {
     uint32_t f = (F(c) & CF) | HF | (xy & XYF);
     if (!(v & (1u << n)))
@@ -232,7 +241,7 @@ template <class Ctx> [[gnu::always_inline]] inline void bit(Ctx c, int n, uint8_
 
 // ---- block instructions ----
 
-template <class Ctx> [[gnu::always_inline]] inline void blockLd(Ctx c, int dir, bool repeat)
+template <class Ctx> Z80FAMILY_INLINE void blockLd(Ctx c, int dir, bool repeat)
 {
     uint8_t v = c.read(static_cast<uint16_t>(c.HL()));
     c.write(static_cast<uint16_t>(c.DE()), v);
@@ -246,7 +255,7 @@ template <class Ctx> [[gnu::always_inline]] inline void blockLd(Ctx c, int dir, 
     c.setFlags(f);
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void blockCp(Ctx c, int dir, bool repeat)
+template <class Ctx> Z80FAMILY_INLINE void blockCp(Ctx c, int dir, bool repeat)
 {
     uint8_t v = c.read(static_cast<uint16_t>(c.HL()));
     c.HL() = (c.HL() + dir) & 0xFFFF;
@@ -265,7 +274,7 @@ template <class Ctx> [[gnu::always_inline]] inline void blockCp(Ctx c, int dir, 
 // ---- opcode pages ----
 
 // Condition field cc: NZ, Z, NC, C, PO, PE, P, M.
-template <class Ctx> [[gnu::always_inline]] inline bool condition(Ctx c, int cc)
+template <class Ctx> Z80FAMILY_INLINE bool condition(Ctx c, int cc)
 {
     uint8_t f = F(c);
     switch (cc) {
@@ -284,12 +293,12 @@ template <class Ctx> [[gnu::always_inline]] inline bool condition(Ctx c, int cc)
 // opcode switch. ED is a call of its own unless the core asks for it inline (Ctx::kInlineED): a
 // core that keeps state in locals of its step must not let the view's address out of it.
 template <class Ctx> [[gnu::always_inline]] void cb(Ctx c);
-template <class Ctx> [[gnu::always_inline]] void edPage(Ctx c);
+template <class Ctx> Z80FAMILY_INLINE void edPage(Ctx c);
 template <class Ctx> [[gnu::noinline]] void ed(Ctx c);
 template <bool UseIY, class Ctx> [[gnu::always_inline]] void xy(Ctx c);
 
 // Register pair field p: BC, DE, HL, SP.
-template <int P, class Ctx> [[gnu::always_inline]] inline uint32_t& regPair(Ctx c)
+template <int P, class Ctx> Z80FAMILY_INLINE uint32_t& regPair(Ctx c)
 {
     if constexpr (P == 0)
         return c.BC();
@@ -302,7 +311,7 @@ template <int P, class Ctx> [[gnu::always_inline]] inline uint32_t& regPair(Ctx 
 }
 
 // One unprefixed opcode, its fields compile-time constants.
-template <int Op, class Ctx> [[gnu::always_inline]] inline void unprefixed(Ctx c)
+template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixed(Ctx c)
 {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
     uint32_t& pc = c.PC();
@@ -591,7 +600,7 @@ template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
         cbOp<n>(ctx);                                                                                        \
         break;
 
-template <class Ctx> [[gnu::always_inline]] inline void cb(Ctx c)
+template <class Ctx> Z80FAMILY_INLINE void cb(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     switch (op) {
@@ -716,7 +725,7 @@ template <class Ctx> void ed(Ctx c)
 }
 
 // DD CB d op / FD CB d op on (xy + d); the undocumented forms also copy the result to a register.
-template <class Ctx> [[gnu::always_inline]] inline void indexedCB(Ctx c, uint32_t xy)
+template <class Ctx> Z80FAMILY_INLINE void indexedCB(Ctx c, uint32_t xy)
 {
     IndexedOp i = c.fetchIndexedCB();
     uint16_t a = static_cast<uint16_t>((xy + i.disp) & 0xFFFF);
@@ -741,7 +750,7 @@ template <class Ctx> [[gnu::always_inline]] inline void indexedCB(Ctx c, uint32_
 }
 
 // (idx + d) for the displacement byte that follows.
-template <class Ctx> [[gnu::always_inline]] inline uint16_t indexAddress(Ctx c, uint32_t idx)
+template <class Ctx> Z80FAMILY_INLINE uint16_t indexAddress(Ctx c, uint32_t idx)
 {
     int8_t d = static_cast<int8_t>(c.fetchByte());
     uint16_t a = static_cast<uint16_t>((idx + d) & 0xFFFF);
@@ -751,7 +760,7 @@ template <class Ctx> [[gnu::always_inline]] inline uint16_t indexAddress(Ctx c, 
 }
 
 // Register field r with H and L replaced by the halves of idx.
-template <class Ctx> [[gnu::always_inline]] inline uint8_t indexReg8(Ctx c, uint32_t idx, int r)
+template <class Ctx> Z80FAMILY_INLINE uint8_t indexReg8(Ctx c, uint32_t idx, int r)
 {
     if (r == 4)
         return static_cast<uint8_t>(idx >> 8);
@@ -760,7 +769,7 @@ template <class Ctx> [[gnu::always_inline]] inline uint8_t indexReg8(Ctx c, uint
     return reg8(c, r);
 }
 
-template <class Ctx> [[gnu::always_inline]] inline void setIndexReg8(Ctx c, uint32_t& idx, int r, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void setIndexReg8(Ctx c, uint32_t& idx, int r, uint32_t v)
 {
     v &= 0xFF;
     if (r == 4)
