@@ -11,47 +11,70 @@ using z80family::VF;
 using z80family::XYF;
 using z80family::ZF;
 
+// What one instruction keeps in host registers while it runs: its PC and the cycles it has
+// spent. regs.PC is brought up to date before every bus operation, as boards report it with
+// their bus watch; Z80_ICount and regs.PC are whole again when the instruction ends, and before
+// anything else of the board (patch, onReti, onRetn, the step after EI) can look at them.
+struct z80cpu::Live {
+    uint32_t pc;
+    int32_t cycles;
+};
+
 // The shared handlers' view of a z80cpu: the NMOS part, with its WZ latch and the Q latch of
-// the flags, cycles counted down in Z80_ICount, and every bus access through the board.
+// the flags, cycles counted down in Z80_ICount, and every bus access through the board. Every
+// operation that takes the Live is inlined into the step, so that it never leaves a register.
 struct z80cpu::Ops {
     z80cpu& cpu;
+    Live& live;
 
     static constexpr bool kCpXYFromOperand = true; // latched from the data bus
     static constexpr uint32_t kWordXY = XYF;
+    static constexpr bool kInlineED = true;
     // Cycles a taken branch adds to its table cost.
     static constexpr int32_t kJr = 5, kJrCc = 5, kDjnz = 5, kRetCc = 6, kRet = 6, kCallCc = 7, kCall = 7;
     static constexpr const CycleTable& kCBCycles = kCB;
     static constexpr const CycleTable& kEDCycles = kED;
     static constexpr const CycleTable& kXYCycles = kXY;
 
-    uint32_t& AF() const { return cpu.regs.AF; }
-    uint32_t& BC() const { return cpu.regs.BC; }
-    uint32_t& DE() const { return cpu.regs.DE; }
-    uint32_t& HL() const { return cpu.regs.HL; }
-    uint32_t& IX() const { return cpu.regs.IX; }
-    uint32_t& IY() const { return cpu.regs.IY; }
-    uint32_t& SP() const { return cpu.regs.SP; }
-    uint32_t& PC() const { return cpu.regs.PC; }
-    uint32_t& AF2() const { return cpu.regs.AF2; }
-    uint32_t& BC2() const { return cpu.regs.BC2; }
-    uint32_t& DE2() const { return cpu.regs.DE2; }
-    uint32_t& HL2() const { return cpu.regs.HL2; }
-    uint8_t F() const { return static_cast<uint8_t>(cpu.regs.AF); }
-    uint8_t zs(uint32_t v) const { return cpu.ZSTable[v]; }
-    uint8_t zsp(uint32_t v) const { return cpu.ZSPTable[v]; }
-    uint8_t parity(uint32_t v) const { return cpu.PTable[v]; }
-    void setFlags(uint32_t f) const
+    Z80FAMILY_INLINE uint32_t& AF() const { return cpu.regs.AF; }
+    Z80FAMILY_INLINE uint32_t& BC() const { return cpu.regs.BC; }
+    Z80FAMILY_INLINE uint32_t& DE() const { return cpu.regs.DE; }
+    Z80FAMILY_INLINE uint32_t& HL() const { return cpu.regs.HL; }
+    Z80FAMILY_INLINE uint32_t& IX() const { return cpu.regs.IX; }
+    Z80FAMILY_INLINE uint32_t& IY() const { return cpu.regs.IY; }
+    Z80FAMILY_INLINE uint32_t& SP() const { return cpu.regs.SP; }
+    Z80FAMILY_INLINE uint32_t& PC() const { return live.pc; }
+    Z80FAMILY_INLINE uint32_t& AF2() const { return cpu.regs.AF2; }
+    Z80FAMILY_INLINE uint32_t& BC2() const { return cpu.regs.BC2; }
+    Z80FAMILY_INLINE uint32_t& DE2() const { return cpu.regs.DE2; }
+    Z80FAMILY_INLINE uint32_t& HL2() const { return cpu.regs.HL2; }
+    Z80FAMILY_INLINE uint8_t F() const { return static_cast<uint8_t>(cpu.regs.AF); }
+    Z80FAMILY_INLINE uint8_t zs(uint32_t v) const { return cpu.ZSTable[v]; }
+    Z80FAMILY_INLINE uint8_t zsp(uint32_t v) const { return cpu.ZSPTable[v]; }
+    Z80FAMILY_INLINE uint8_t parity(uint32_t v) const { return cpu.PTable[v]; }
+    Z80FAMILY_INLINE void setFlags(uint32_t f) const
     {
         cpu.regs.AF = (cpu.regs.AF & 0xFF00) | (f & 0xFF);
         cpu.QT = 0;
+    }
+
+    // regs.PC as the board sees it during a bus operation.
+    Z80FAMILY_INLINE void showPC() const { cpu.regs.PC = live.pc; }
+    // Hands PC and the cycles back to the core before the board may look at either.
+    Z80FAMILY_INLINE void flush() const
+    {
+        cpu.regs.PC = live.pc;
+        cpu.Z80_ICount -= live.cycles;
+        live.cycles = 0;
     }
 
     // Words are put together from the board's values as it gives them.
     [[gnu::always_inline]] uint8_t fetchByte() const { return static_cast<uint8_t>(fetchRaw()); }
     [[gnu::always_inline]] uint16_t fetchRaw() const
     {
-        uint16_t v = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(cpu.regs.PC)));
-        cpu.regs.PC = (cpu.regs.PC + 1) & 0xFFFF;
+        showPC();
+        uint16_t v = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(live.pc)));
+        live.pc = (live.pc + 1) & 0xFFFF;
         return v;
     }
     [[gnu::always_inline]] uint16_t fetchWord() const
@@ -62,115 +85,161 @@ struct z80cpu::Ops {
     // JP cc,nn and a CALL cc,nn not taken read their operand high byte first.
     [[gnu::always_inline]] uint32_t fetchJumpWord() const
     {
-        uint16_t hi = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(cpu.regs.PC + 1)));
-        uint16_t lo = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(cpu.regs.PC)));
-        cpu.regs.PC = (cpu.regs.PC + 2) & 0xFFFF;
+        showPC();
+        uint16_t hi = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(live.pc + 1)));
+        showPC();
+        uint16_t lo = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(live.pc)));
+        live.pc = (live.pc + 2) & 0xFFFF;
         return static_cast<uint32_t>(lo | (hi << 8));
     }
-    uint8_t read(uint16_t a) const { return static_cast<uint8_t>(cpu.read(a)); }
-    void write(uint16_t a, uint8_t v) const { cpu.write(a, v); }
+    Z80FAMILY_INLINE uint8_t read(uint16_t a) const
+    {
+        showPC();
+        return static_cast<uint8_t>(cpu.read(a));
+    }
+    Z80FAMILY_INLINE void write(uint16_t a, uint8_t v) const
+    {
+        showPC();
+        cpu.write(a, v);
+    }
     [[gnu::always_inline]] uint16_t readWord(uint16_t a) const
     {
-        uint16_t lo = static_cast<uint16_t>(cpu.read(a));
-        return static_cast<uint16_t>(lo | (cpu.read(static_cast<uint16_t>(a + 1)) << 8));
+        uint16_t lo = read(a);
+        return static_cast<uint16_t>(lo | (read(static_cast<uint16_t>(a + 1)) << 8));
     }
     [[gnu::always_inline]] void writeWord(uint16_t a, uint32_t v) const
     {
-        cpu.write(a, static_cast<uint8_t>(v));
-        cpu.write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
+        write(a, static_cast<uint8_t>(v));
+        write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
     }
     [[gnu::always_inline]] void push(uint32_t v) const
     {
         uint32_t& sp = cpu.regs.SP;
         sp = (sp - 2) & 0xFFFF;
+        showPC();
         cpu.writeStack(static_cast<uint16_t>(sp), static_cast<uint8_t>(v));
+        showPC();
         cpu.writeStack(static_cast<uint16_t>(sp + 1), static_cast<uint8_t>(v >> 8));
     }
     [[gnu::always_inline]] uint16_t pop() const
     {
         uint32_t& sp = cpu.regs.SP;
+        showPC();
         uint16_t lo = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(sp)));
+        showPC();
         uint16_t hi = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(sp + 1)));
         sp = (sp + 2) & 0xFFFF;
         return static_cast<uint16_t>(lo | (hi << 8));
     }
-    uint8_t in(uint16_t port) const { return static_cast<uint8_t>(cpu.in(port)); }
-    void out(uint16_t port, uint8_t v) const { cpu.out(port, v); }
+    Z80FAMILY_INLINE uint8_t in(uint16_t port) const
+    {
+        showPC();
+        return static_cast<uint8_t>(cpu.in(port));
+    }
+    Z80FAMILY_INLINE void out(uint16_t port, uint8_t v) const
+    {
+        showPC();
+        cpu.out(port, v);
+    }
 
-    void spend(int32_t n) const { cpu.Z80_ICount -= n; }
-    void setWZ(uint32_t v) const { cpu.WZ = v; }
-    uint32_t wz() const { return cpu.WZ; }
-    void setEA(uint32_t) const {}
+    Z80FAMILY_INLINE void spend(int32_t n) const { live.cycles += n; }
+    Z80FAMILY_INLINE void setWZ(uint32_t v) const { cpu.WZ = v; }
+    Z80FAMILY_INLINE uint32_t wz() const { return cpu.WZ; }
+    Z80FAMILY_INLINE void setEA(uint32_t) const {}
     // SCF and CCF take X and Y from A alone only when the previous instruction wrote the flags.
-    uint32_t qXY() const { return cpu.Q & XYF; }
-    uint8_t memoryBitXY(uint8_t) const { return static_cast<uint8_t>(cpu.WZ >> 8); }
+    Z80FAMILY_INLINE uint32_t qXY() const { return cpu.Q & XYF; }
+    Z80FAMILY_INLINE uint8_t memoryBitXY(uint8_t) const { return static_cast<uint8_t>(cpu.WZ >> 8); }
 
-    [[gnu::always_inline]] uint8_t nextOpcode() const
+    // A prefix writes no flags and comes first in its step, so QT already holds F's X and Y:
+    // the latches move on as at the start of a step with one store. (BusOps has the whole move.)
+    Z80FAMILY_INLINE uint8_t nextOpcode() const
     {
         cpu.Q = cpu.QT;
         cpu.regs.R++;
-        cpu.QT = F() & XYF;
         return fetchByte();
     }
-    void halt() const { cpu.regs.HALT = 1; }
+    Z80FAMILY_INLINE void halt() const { cpu.regs.HALT = 1; }
     // The instruction after EI always runs before a maskable interrupt.
-    void enableInterrupts() const
+    Z80FAMILY_INLINE void enableInterrupts() const
     {
         cpu.regs.IFF2 = 1;
         if (cpu.regs.IFF1 == 0) {
             cpu.regs.IFF1 = 1;
+            flush();
             cpu.runInstruction();
             cpu.acceptInterrupt(cpu.Z80_IRQ);
+            live.pc = cpu.regs.PC;
         }
     }
-    void disableInterrupts() const { cpu.regs.IFF1 = cpu.regs.IFF2 = 0; }
-    void endInterrupt(bool reti) const
+    Z80FAMILY_INLINE void disableInterrupts() const { cpu.regs.IFF1 = cpu.regs.IFF2 = 0; }
+    Z80FAMILY_INLINE void endInterrupt(bool reti) const
     {
+        flush();
         if (reti) {
             cpu.onReti();
         } else {
             cpu.regs.IFF1 = cpu.regs.IFF2;
             cpu.onRetn();
         }
+        live.pc = cpu.regs.PC;
     }
-    uint8_t I() const { return static_cast<uint8_t>(cpu.regs.I); }
-    void setI(uint8_t v) const { cpu.regs.I = v; }
-    uint8_t R() const { return static_cast<uint8_t>((cpu.regs.R_2 & 0x80) | (cpu.regs.R & 0x7F)); }
-    void setR(uint8_t v) const { cpu.regs.R = cpu.regs.R_2 = v; }
-    bool iff2() const { return cpu.regs.IFF2 != 0; }
-    void setIM(uint8_t m) const { cpu.regs.IM = m; }
-
-    uint32_t repeatBlock(uint32_t f) const
+    Z80FAMILY_INLINE uint8_t I() const { return static_cast<uint8_t>(cpu.regs.I); }
+    Z80FAMILY_INLINE void setI(uint8_t v) const { cpu.regs.I = v; }
+    Z80FAMILY_INLINE uint8_t R() const
     {
-        cpu.Z80_ICount -= 5;
-        cpu.regs.PC = (cpu.regs.PC - 2) & 0xFFFF;
-        cpu.WZ = (cpu.regs.PC + 1) & 0xFFFF;
-        return (f & ~XYF) | ((cpu.regs.PC >> 8) & XYF);
+        return static_cast<uint8_t>((cpu.regs.R_2 & 0x80) | (cpu.regs.R & 0x7F));
+    }
+    Z80FAMILY_INLINE void setR(uint8_t v) const { cpu.regs.R = cpu.regs.R_2 = v; }
+    Z80FAMILY_INLINE bool iff2() const { return cpu.regs.IFF2 != 0; }
+    Z80FAMILY_INLINE void setIM(uint8_t m) const { cpu.regs.IM = m; }
+
+    Z80FAMILY_INLINE uint32_t repeatBlock(uint32_t f) const
+    {
+        live.cycles += 5;
+        live.pc = (live.pc - 2) & 0xFFFF;
+        cpu.WZ = (live.pc + 1) & 0xFFFF;
+        return (f & ~XYF) | ((live.pc >> 8) & XYF);
     }
     // The prefix alone is the whole step; the opcode runs unprefixed on the next one.
-    void droppedPrefix(uint8_t) const
+    Z80FAMILY_INLINE void droppedPrefix(uint8_t) const
     {
-        cpu.Z80_ICount -= 4;
-        cpu.regs.PC = (cpu.regs.PC - 1) & 0xFFFF;
+        live.cycles += 4;
+        live.pc = (live.pc - 1) & 0xFFFF;
     }
     // The opcode of DD CB d op is read ahead of the displacement; PC passes it at the end.
-    z80family::IndexedOp fetchIndexedCB() const
+    Z80FAMILY_INLINE z80family::IndexedOp fetchIndexedCB() const
     {
-        uint8_t op = static_cast<uint8_t>(cpu.fetchOpcode(static_cast<uint16_t>(cpu.regs.PC + 1)));
-        cpu.Z80_ICount -= kXYCB[op];
+        showPC();
+        uint8_t op = static_cast<uint8_t>(cpu.fetchOpcode(static_cast<uint16_t>(live.pc + 1)));
+        live.cycles += kXYCB[op];
         int8_t d = static_cast<int8_t>(fetchByte());
         return {d, op};
     }
-    void endIndexedCB() const { cpu.regs.PC = (cpu.regs.PC + 1) & 0xFFFF; }
-    static constexpr bool edExtension(uint8_t) { return false; }
-    void edOther(uint8_t op) const
+    Z80FAMILY_INLINE void endIndexedCB() const { live.pc = (live.pc + 1) & 0xFFFF; }
+    Z80FAMILY_INLINE static constexpr bool edExtension(uint8_t) { return false; }
+    Z80FAMILY_INLINE void edOther(uint8_t op) const
     {
-        if (op == 0xFE)
+        if (op == 0xFE) {
+            flush();
             cpu.patch(cpu.regs);
+            live.pc = cpu.regs.PC;
+        }
     }
-    void blockIn(int dir, bool repeat) const;
-    void blockOut(int dir, bool repeat) const;
-    void blockIoRepeat(uint8_t value) const;
+    Z80FAMILY_INLINE void blockIn(int dir, bool repeat) const;
+    Z80FAMILY_INLINE void blockOut(int dir, bool repeat) const;
+    Z80FAMILY_INLINE void blockIoRepeat(uint8_t value) const;
+};
+
+// The view for the opcode an IM 0 interrupt puts on the data bus. That opcode comes without a
+// step's fetch, so QT may not hold F's X and Y when a prefix among them fetches its second byte.
+struct z80cpu::BusOps : Ops {
+    Z80FAMILY_INLINE uint8_t nextOpcode() const
+    {
+        cpu.Q = cpu.QT;
+        cpu.regs.R++;
+        cpu.QT = F() & XYF;
+        return fetchByte();
+    }
 };
 
 z80cpu::z80cpu()
@@ -201,12 +270,12 @@ void z80cpu::reset()
 // ---- block input and output ----
 
 // The repeat step of INIR/INDR/OTIR/OTDR: the extra cycles run the flag logic once more with B.
-void z80cpu::Ops::blockIoRepeat(uint8_t value) const
+inline void z80cpu::Ops::blockIoRepeat(uint8_t value) const
 {
-    cpu.Z80_ICount -= 5;
-    cpu.regs.PC = (cpu.regs.PC - 2) & 0xFFFF;
+    live.cycles += 5;
+    live.pc = (live.pc - 2) & 0xFFFF;
     uint32_t b = cpu.regs.BC >> 8;
-    uint32_t f = (F() & ~XYF) | ((cpu.regs.PC >> 8) & XYF);
+    uint32_t f = (F() & ~XYF) | ((live.pc >> 8) & XYF);
     if (f & CF) {
         uint32_t t;
         if (value & 0x80) {
@@ -224,7 +293,7 @@ void z80cpu::Ops::blockIoRepeat(uint8_t value) const
     setFlags(f);
 }
 
-void z80cpu::Ops::blockIn(int dir, bool repeat) const
+inline void z80cpu::Ops::blockIn(int dir, bool repeat) const
 {
     uint32_t& bc = cpu.regs.BC;
     uint8_t v = in(static_cast<uint16_t>(bc));
@@ -241,7 +310,7 @@ void z80cpu::Ops::blockIn(int dir, bool repeat) const
         blockIoRepeat(v);
 }
 
-void z80cpu::Ops::blockOut(int dir, bool repeat) const
+inline void z80cpu::Ops::blockOut(int dir, bool repeat) const
 {
     uint32_t& bc = cpu.regs.BC;
     uint8_t v = read(static_cast<uint16_t>(cpu.regs.HL));
@@ -262,15 +331,18 @@ void z80cpu::Ops::blockOut(int dir, bool repeat) const
 // One instruction, inlined into execute; the instruction after EI runs through runInstruction.
 [[gnu::always_inline]] inline void z80cpu::step()
 {
-    Ops c{*this};
+    Live live{regs.PC, 0};
+    Ops c{*this, live};
     Q = QT;
     regs.R++;
     QT = c.F() & XYF;
     uint8_t op = c.fetchByte();
-    Z80_ICount -= kMain[op];
+    live.cycles = kMain[op];
     switch (op) {
         Z80FAMILY_UNPREFIXED_CASES(c)
     }
+    regs.PC = live.pc;
+    Z80_ICount -= live.cycles;
 }
 
 void z80cpu::runInstruction()
@@ -283,10 +355,10 @@ int z80cpu::execute()
     int32_t c0 = Z80_ICount;
     Z80_Running = 1;
     step();
-    if (int request = pendingInterrupt(); request != -1)
+    if (int request = pendingInterrupt(); request != -1) [[unlikely]]
         acceptInterrupt(request);
     int32_t c1 = Z80_ICount;
-    if (c1 <= 0)
+    if (c1 <= 0) [[unlikely]]
         Z80_ICount = c1 + Z80_IPeriod;
     return c0 - c1;
 }
@@ -297,22 +369,23 @@ void z80cpu::acceptInterrupt(int v)
         return;
     if (v != -2 && regs.IFF1 == 0)
         return;
-    Ops c{*this};
     regs.R++;
     regs.IFF1 = 0;
     if (regs.HALT == 1) {
         regs.PC = (regs.PC + 1) & 0xFFFF;
         regs.HALT = 0;
     }
+    Live live{regs.PC, 0};
+    Ops c{*this, live};
     if (v == -2) {
-        c.push(regs.PC);
+        c.push(live.pc);
         Z80_ICount -= 11;
         regs.PC = WZ = 0x0066;
         return;
     }
     regs.IFF2 = 0;
     if (regs.IM == 2) {
-        c.push(regs.PC);
+        c.push(live.pc);
         uint16_t a = static_cast<uint16_t>((regs.I << 8) + (v & 0xFF));
         Z80_ICount -= 19;
         regs.PC = WZ = c.readWord(a);
@@ -321,6 +394,7 @@ void z80cpu::acceptInterrupt(int v)
     if (regs.IM == 1) {
         Z80_ICount -= kMain[0xFF] + 2;
         z80family::unprefixed<0xFF>(c);
+        c.flush();
         return;
     }
     int kind = (v >> 16) & 0xFF;
@@ -328,14 +402,16 @@ void z80cpu::acceptInterrupt(int v)
         Z80_ICount -= 12;
         regs.PC = WZ = static_cast<uint32_t>(v) & 0xFFFF;
     } else if (kind == 0xCD) {
-        c.push(regs.PC);
+        c.push(live.pc);
         Z80_ICount -= 19;
         regs.PC = WZ = static_cast<uint32_t>(v) & 0xFFFF;
     } else {
         int op = v & 0xFF;
         Z80_ICount -= kMain[op] + 2;
         // The data bus supplies one opcode; its operands still come from memory at PC.
-        z80family::execute(c, static_cast<uint8_t>(op));
+        BusOps bus{c};
+        z80family::execute(bus, static_cast<uint8_t>(op));
+        c.flush();
         WZ = regs.PC;
     }
 }

@@ -40,6 +40,8 @@ public:
     // -1 nothing, -2 NMI, anything else a maskable request (vector byte, or an IM 0 instruction).
     virtual int pendingInterrupt() = 0;
 
+    // During a bus operation regs.PC is where the instruction has got to; Z80_ICount takes the
+    // instruction's cycles when it ends.
     Z80_Regs regs{};
     uint32_t Z80_Running = 0;
     int32_t Z80_IPeriod = 0;
@@ -59,7 +61,9 @@ public:
                              CF = 0x01;
 
 private:
-    struct Ops; // what the Z80 family's shared instruction handlers see of this core
+    struct Live;   // what one instruction keeps out of the register file while it runs
+    struct Ops;    // what the Z80 family's shared instruction handlers see of this core
+    struct BusOps; // the same for the opcode an IM 0 interrupt puts on the data bus
 
     void runInstruction();
     void step();

@@ -20,13 +20,23 @@
 //                  fetchIndexedCB() fetches the displacement and opcode of DD CB / FD CB and
 //                  spends their cycles, endIndexedCB() finishes it;
 //                  edExtension(op) runs the core's own ED opcodes (true when it took op),
-//                  edOther(op) an ED opcode neither defines; blockIn and blockOut.
+//                  edOther(op) an ED opcode neither defines; blockIn and blockOut;
+//                  kInlineED puts the ED page into the opcode switch instead of a call.
 #include "cpu/z80tables.h"
 
 #include <cstdint>
 #include <utility>
 
 namespace z80family {
+
+// The handlers inline into the cores' opcode switch when optimising: that is what lets z80cpu's
+// step keep PC and its cycles in registers. Unoptimised builds (the sanitizer builds) leave the
+// choice to the compiler, which then compiles the cores in a fraction of the time and memory.
+#if defined(__OPTIMIZE__)
+#define Z80FAMILY_INLINE [[gnu::always_inline]] inline
+#else
+#define Z80FAMILY_INLINE inline
+#endif
 
 inline constexpr uint8_t SF = 0x80, ZF = 0x40, HF = 0x10, VF = 0x04, NF = 0x02, CF = 0x01, XYF = 0x28;
 
@@ -38,23 +48,23 @@ struct IndexedOp {
 
 // ---- registers ----
 
-template <class Ctx> inline uint8_t A(Ctx c)
+template <class Ctx> Z80FAMILY_INLINE uint8_t A(Ctx c)
 {
     return static_cast<uint8_t>(c.AF() >> 8);
 }
 
-template <class Ctx> inline uint8_t F(Ctx c)
+template <class Ctx> Z80FAMILY_INLINE uint8_t F(Ctx c)
 {
     return static_cast<uint8_t>(c.AF());
 }
 
-template <class Ctx> inline void setA(Ctx c, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void setA(Ctx c, uint32_t v)
 {
     c.AF() = (c.AF() & 0xFF) | ((v & 0xFF) << 8);
 }
 
 // r is the 3-bit register field of an opcode; 6, the memory operand, is never passed.
-template <class Ctx> uint8_t reg8(Ctx c, int r)
+template <class Ctx> Z80FAMILY_INLINE uint8_t reg8(Ctx c, int r)
 {
     switch (r) {
     case 0: return static_cast<uint8_t>(c.BC() >> 8);
@@ -67,7 +77,7 @@ template <class Ctx> uint8_t reg8(Ctx c, int r)
     }
 }
 
-template <class Ctx> void setReg8(Ctx c, int r, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void setReg8(Ctx c, int r, uint32_t v)
 {
     v &= 0xFF;
     switch (r) {
@@ -83,7 +93,7 @@ template <class Ctx> void setReg8(Ctx c, int r, uint32_t v)
 
 // ---- arithmetic and logic ----
 
-template <class Ctx> inline void add8(Ctx c, uint8_t v, uint32_t carry)
+template <class Ctx> Z80FAMILY_INLINE void add8(Ctx c, uint8_t v, uint32_t carry)
 {
     uint32_t a = A(c);
     uint32_t r = a + v + carry;
@@ -92,7 +102,7 @@ template <class Ctx> inline void add8(Ctx c, uint8_t v, uint32_t carry)
     setA(c, r);
 }
 
-template <class Ctx> inline void sub8(Ctx c, uint8_t v, uint32_t carry)
+template <class Ctx> Z80FAMILY_INLINE void sub8(Ctx c, uint8_t v, uint32_t carry)
 {
     uint32_t a = A(c);
     uint32_t r = a - v - carry;
@@ -101,7 +111,7 @@ template <class Ctx> inline void sub8(Ctx c, uint8_t v, uint32_t carry)
     setA(c, r);
 }
 
-template <class Ctx> inline void cp8(Ctx c, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE void cp8(Ctx c, uint8_t v)
 {
     uint32_t a = A(c);
     uint32_t r = a - v;
@@ -111,7 +121,7 @@ template <class Ctx> inline void cp8(Ctx c, uint8_t v)
 }
 
 // AND, XOR and OR: op is 4, 5 or 6 of the ALU field.
-template <class Ctx> inline void logic8(Ctx c, int op, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE void logic8(Ctx c, int op, uint8_t v)
 {
     uint8_t a = A(c);
     uint8_t r = op == 4 ? (a & v) : op == 5 ? (a ^ v) : (a | v);
@@ -120,7 +130,7 @@ template <class Ctx> inline void logic8(Ctx c, int op, uint8_t v)
 }
 
 // The ALU field (bits 5-3) of ADD, ADC, SUB, SBC, AND, XOR, OR and CP.
-template <class Ctx> inline void alu(Ctx c, int op, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE void alu(Ctx c, int op, uint8_t v)
 {
     switch (op) {
     case 0: add8(c, v, 0); break;
@@ -132,21 +142,21 @@ template <class Ctx> inline void alu(Ctx c, int op, uint8_t v)
     }
 }
 
-template <class Ctx> inline uint8_t inc8(Ctx c, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE uint8_t inc8(Ctx c, uint8_t v)
 {
     uint8_t r = static_cast<uint8_t>(v + 1);
     c.setFlags((F(c) & CF) | c.zs(r) | (r & XYF) | ((r & 0x0F) == 0 ? HF : 0) | (r == 0x80 ? VF : 0));
     return r;
 }
 
-template <class Ctx> inline uint8_t dec8(Ctx c, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE uint8_t dec8(Ctx c, uint8_t v)
 {
     uint8_t r = static_cast<uint8_t>(v - 1);
     c.setFlags((F(c) & CF) | c.zs(r) | (r & XYF) | ((v & 0x0F) == 0 ? HF : 0) | (v == 0x80 ? VF : 0) | NF);
     return r;
 }
 
-template <class Ctx> inline uint32_t add16(Ctx c, uint32_t a, uint32_t b)
+template <class Ctx> Z80FAMILY_INLINE uint32_t add16(Ctx c, uint32_t a, uint32_t b)
 {
     uint32_t r = a + b;
     c.setWZ((a + 1) & 0xFFFF);
@@ -155,7 +165,7 @@ template <class Ctx> inline uint32_t add16(Ctx c, uint32_t a, uint32_t b)
     return r & 0xFFFF;
 }
 
-template <class Ctx> inline void adc16(Ctx c, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void adc16(Ctx c, uint32_t v)
 {
     uint32_t hl = c.HL();
     uint32_t r = hl + v + (F(c) & CF);
@@ -165,7 +175,7 @@ template <class Ctx> inline void adc16(Ctx c, uint32_t v)
     c.HL() = r & 0xFFFF;
 }
 
-template <class Ctx> inline void sbc16(Ctx c, uint32_t v)
+template <class Ctx> Z80FAMILY_INLINE void sbc16(Ctx c, uint32_t v)
 {
     uint32_t hl = c.HL();
     uint32_t r = hl - v - (F(c) & CF);
@@ -176,7 +186,7 @@ template <class Ctx> inline void sbc16(Ctx c, uint32_t v)
 }
 
 // CB rotates and shifts by the operation field (bits 5-3).
-template <class Ctx> inline uint8_t rot(Ctx c, int op, uint8_t v)
+template <class Ctx> Z80FAMILY_INLINE uint8_t rot(Ctx c, int op, uint8_t v)
 {
     uint32_t r = 0, carry = 0;
     switch (op) {
@@ -219,7 +229,7 @@ template <class Ctx> inline uint8_t rot(Ctx c, int op, uint8_t v)
 }
 
 // BIT n: X and Y come from xy, which is not always the tested byte.
-template <class Ctx> inline void bit(Ctx c, int n, uint8_t v, uint8_t xy)
+template <class Ctx> Z80FAMILY_INLINE void bit(Ctx c, int n, uint8_t v, uint8_t xy)
 {
     uint32_t f = (F(c) & CF) | HF | (xy & XYF);
     if (!(v & (1u << n)))
@@ -231,7 +241,7 @@ template <class Ctx> inline void bit(Ctx c, int n, uint8_t v, uint8_t xy)
 
 // ---- block instructions ----
 
-template <class Ctx> void blockLd(Ctx c, int dir, bool repeat)
+template <class Ctx> Z80FAMILY_INLINE void blockLd(Ctx c, int dir, bool repeat)
 {
     uint8_t v = c.read(static_cast<uint16_t>(c.HL()));
     c.write(static_cast<uint16_t>(c.DE()), v);
@@ -245,7 +255,7 @@ template <class Ctx> void blockLd(Ctx c, int dir, bool repeat)
     c.setFlags(f);
 }
 
-template <class Ctx> void blockCp(Ctx c, int dir, bool repeat)
+template <class Ctx> Z80FAMILY_INLINE void blockCp(Ctx c, int dir, bool repeat)
 {
     uint8_t v = c.read(static_cast<uint16_t>(c.HL()));
     c.HL() = (c.HL() + dir) & 0xFFFF;
@@ -264,7 +274,7 @@ template <class Ctx> void blockCp(Ctx c, int dir, bool repeat)
 // ---- opcode pages ----
 
 // Condition field cc: NZ, Z, NC, C, PO, PE, P, M.
-template <class Ctx> inline bool condition(Ctx c, int cc)
+template <class Ctx> Z80FAMILY_INLINE bool condition(Ctx c, int cc)
 {
     uint8_t f = F(c);
     switch (cc) {
@@ -279,26 +289,31 @@ template <class Ctx> inline bool condition(Ctx c, int cc)
     }
 }
 
-// CB and the index pages inline into their prefix's handler, which the compiler keeps out of the
-// cores' opcode switch; ED stays a call of its own.
+// CB and the index pages inline into their prefix's handler, and every handler into the cores'
+// opcode switch. ED is a call of its own unless the core asks for it inline (Ctx::kInlineED): a
+// core that keeps state in locals of its step must not let the view's address out of it.
 template <class Ctx> [[gnu::always_inline]] void cb(Ctx c);
+template <class Ctx> Z80FAMILY_INLINE void edPage(Ctx c);
 template <class Ctx> [[gnu::noinline]] void ed(Ctx c);
 template <bool UseIY, class Ctx> [[gnu::always_inline]] void xy(Ctx c);
 
+// Register pair field p: BC, DE, HL, SP.
+template <int P, class Ctx> Z80FAMILY_INLINE uint32_t& regPair(Ctx c)
+{
+    if constexpr (P == 0)
+        return c.BC();
+    else if constexpr (P == 1)
+        return c.DE();
+    else if constexpr (P == 2)
+        return c.HL();
+    else
+        return c.SP();
+}
+
 // One unprefixed opcode, its fields compile-time constants.
-template <int Op, class Ctx> void unprefixed(Ctx c)
+template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixed(Ctx c)
 {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
-    auto pair = [c]() -> uint32_t& {
-        if constexpr (p == 0)
-            return c.BC();
-        else if constexpr (p == 1)
-            return c.DE();
-        else if constexpr (p == 2)
-            return c.HL();
-        else
-            return c.SP();
-    };
     uint32_t& pc = c.PC();
 
     if constexpr (x == 1) {
@@ -341,9 +356,9 @@ template <int Op, class Ctx> void unprefixed(Ctx c)
             }
         } else if constexpr (z == 1) {
             if constexpr (q == 0)
-                pair() = c.fetchWord();
+                regPair<p>(c) = c.fetchWord();
             else
-                c.HL() = add16(c, c.HL(), pair());
+                c.HL() = add16(c, c.HL(), regPair<p>(c));
         } else if constexpr (z == 2) {
             if constexpr (Op == 0x02 || Op == 0x12) {
                 uint32_t a = (Op == 0x02) ? c.BC() : c.DE();
@@ -372,9 +387,9 @@ template <int Op, class Ctx> void unprefixed(Ctx c)
             }
         } else if constexpr (z == 3) {
             if constexpr (q == 0)
-                pair() = (pair() + 1) & 0xFFFF;
+                regPair<p>(c) = (regPair<p>(c) + 1) & 0xFFFF;
             else
-                pair() = (pair() - 1) & 0xFFFF;
+                regPair<p>(c) = (regPair<p>(c) - 1) & 0xFFFF;
         } else if constexpr (z == 4 || z == 5) {
             if constexpr (y == 6) {
                 uint16_t a = static_cast<uint16_t>(c.HL());
@@ -436,7 +451,7 @@ template <int Op, class Ctx> void unprefixed(Ctx c)
                 if constexpr (p == 3)
                     c.AF() = c.pop();
                 else
-                    pair() = c.pop();
+                    regPair<p>(c) = c.pop();
             } else if constexpr (p == 0) { // RET
                 c.spend(Ctx::kRet);
                 pc = c.pop();
@@ -497,7 +512,7 @@ template <int Op, class Ctx> void unprefixed(Ctx c)
             }
         } else if constexpr (z == 5) {
             if constexpr (q == 0) {
-                c.push(p == 3 ? c.AF() : pair());
+                c.push(p == 3 ? c.AF() : regPair<p>(c));
             } else if constexpr (p == 0) { // CALL nn
                 uint16_t a = c.fetchWord();
                 c.setWZ(a);
@@ -508,7 +523,10 @@ template <int Op, class Ctx> void unprefixed(Ctx c)
             } else if constexpr (p == 1) {
                 xy<false>(c);
             } else if constexpr (p == 2) {
-                ed(c);
+                if constexpr (Ctx::kInlineED)
+                    edPage(c);
+                else
+                    ed(c);
             } else {
                 xy<true>(c);
             }
@@ -582,7 +600,7 @@ template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
         cbOp<n>(ctx);                                                                                        \
         break;
 
-template <class Ctx> inline void cb(Ctx c)
+template <class Ctx> Z80FAMILY_INLINE void cb(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     switch (op) {
@@ -592,7 +610,7 @@ template <class Ctx> inline void cb(Ctx c)
 
 #undef Z80FAMILY_CB_CASE
 
-template <class Ctx> void ed(Ctx c)
+template <class Ctx> inline void edPage(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     c.spend(Ctx::kEDCycles[op]);
@@ -701,8 +719,13 @@ template <class Ctx> void ed(Ctx c)
     }
 }
 
+template <class Ctx> void ed(Ctx c)
+{
+    edPage(c);
+}
+
 // DD CB d op / FD CB d op on (xy + d); the undocumented forms also copy the result to a register.
-template <class Ctx> void indexedCB(Ctx c, uint32_t xy)
+template <class Ctx> Z80FAMILY_INLINE void indexedCB(Ctx c, uint32_t xy)
 {
     IndexedOp i = c.fetchIndexedCB();
     uint16_t a = static_cast<uint16_t>((xy + i.disp) & 0xFFFF);
@@ -726,47 +749,54 @@ template <class Ctx> void indexedCB(Ctx c, uint32_t xy)
     c.endIndexedCB();
 }
 
+// (idx + d) for the displacement byte that follows.
+template <class Ctx> Z80FAMILY_INLINE uint16_t indexAddress(Ctx c, uint32_t idx)
+{
+    int8_t d = static_cast<int8_t>(c.fetchByte());
+    uint16_t a = static_cast<uint16_t>((idx + d) & 0xFFFF);
+    c.setWZ(a);
+    c.setEA(a);
+    return a;
+}
+
+// Register field r with H and L replaced by the halves of idx.
+template <class Ctx> Z80FAMILY_INLINE uint8_t indexReg8(Ctx c, uint32_t idx, int r)
+{
+    if (r == 4)
+        return static_cast<uint8_t>(idx >> 8);
+    if (r == 5)
+        return static_cast<uint8_t>(idx);
+    return reg8(c, r);
+}
+
+template <class Ctx> Z80FAMILY_INLINE void setIndexReg8(Ctx c, uint32_t& idx, int r, uint32_t v)
+{
+    v &= 0xFF;
+    if (r == 4)
+        idx = (idx & 0xFF) | (v << 8);
+    else if (r == 5)
+        idx = (idx & 0xFF00) | v;
+    else
+        setReg8(c, r, v);
+}
+
 // One DD/FD opcode with an index form, its fields compile-time constants.
 template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp(Ctx c)
 {
     constexpr uint8_t op = Op;
     uint32_t& idx = UseIY ? c.IY() : c.IX();
-    auto disp = [&]() {
-        int8_t d = static_cast<int8_t>(c.fetchByte());
-        uint16_t a = static_cast<uint16_t>((idx + d) & 0xFFFF);
-        c.setWZ(a);
-        c.setEA(a);
-        return a;
-    };
-    // Register field with H and L replaced by the index halves.
-    auto get = [&](int r) -> uint8_t {
-        if (r == 4)
-            return static_cast<uint8_t>(idx >> 8);
-        if (r == 5)
-            return static_cast<uint8_t>(idx);
-        return reg8(c, r);
-    };
-    auto set = [&](int r, uint32_t v) {
-        v &= 0xFF;
-        if (r == 4)
-            idx = (idx & 0xFF) | (v << 8);
-        else if (r == 5)
-            idx = (idx & 0xFF00) | v;
-        else
-            setReg8(c, r, v);
-    };
     constexpr int y = (op >> 3) & 7, z = op & 7;
     if (op >= 0x40 && op < 0x80) {
         if (z == 6)
-            setReg8(c, y, c.read(disp()));
+            setReg8(c, y, c.read(indexAddress(c, idx)));
         else if (y == 6)
-            c.write(disp(), reg8(c, z));
+            c.write(indexAddress(c, idx), reg8(c, z));
         else
-            set(y, get(z));
+            setIndexReg8(c, idx, y, indexReg8(c, idx, z));
         return;
     }
     if (op >= 0x80 && op < 0xC0) {
-        alu(c, y, z == 6 ? c.read(disp()) : get(z));
+        alu(c, y, z == 6 ? c.read(indexAddress(c, idx)) : indexReg8(c, idx, z));
         return;
     }
     switch (op) {
@@ -791,24 +821,24 @@ template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp
     }
     case 0x23: idx = (idx + 1) & 0xFFFF; break;
     case 0x2B: idx = (idx - 1) & 0xFFFF; break;
-    case 0x24: set(4, inc8(c, get(4))); break;
-    case 0x25: set(4, dec8(c, get(4))); break;
-    case 0x2C: set(5, inc8(c, get(5))); break;
-    case 0x2D: set(5, dec8(c, get(5))); break;
-    case 0x26: set(4, c.fetchByte()); break;
-    case 0x2E: set(5, c.fetchByte()); break;
+    case 0x24: setIndexReg8(c, idx, 4, inc8(c, indexReg8(c, idx, 4))); break;
+    case 0x25: setIndexReg8(c, idx, 4, dec8(c, indexReg8(c, idx, 4))); break;
+    case 0x2C: setIndexReg8(c, idx, 5, inc8(c, indexReg8(c, idx, 5))); break;
+    case 0x2D: setIndexReg8(c, idx, 5, dec8(c, indexReg8(c, idx, 5))); break;
+    case 0x26: setIndexReg8(c, idx, 4, c.fetchByte()); break;
+    case 0x2E: setIndexReg8(c, idx, 5, c.fetchByte()); break;
     case 0x34: {
-        uint16_t a = disp();
+        uint16_t a = indexAddress(c, idx);
         c.write(a, inc8(c, c.read(a)));
         break;
     }
     case 0x35: {
-        uint16_t a = disp();
+        uint16_t a = indexAddress(c, idx);
         c.write(a, dec8(c, c.read(a)));
         break;
     }
     case 0x36: {
-        uint16_t a = disp();
+        uint16_t a = indexAddress(c, idx);
         c.write(a, c.fetchByte());
         break;
     }

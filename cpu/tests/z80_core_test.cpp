@@ -261,6 +261,26 @@ TEST(Z80Core, ScfAndCcfFollowTheFlagHistory)
     }
 }
 
+// An IM 0 interrupt that puts CB on the data bus fetches its second byte from memory like any
+// prefix, and that fetch moves the Q latch: SCF after a RES takes X and Y from A or F.
+TEST(Z80Core, Im0PrefixOnTheBusMovesTheQLatch)
+{
+    Z80TestBoard b({0xB7, 0x9F, 0x37}); // OR A, (RES 3,A for the bus's CB), SCF
+    b.regs.AF = 0x2800;
+    b.regs.IM = 0;
+    b.regs.IFF1 = b.regs.IFF2 = 1;
+    b.request = 0xCB;
+    b.oneShot = true;
+    EXPECT_EQ(b.execute(), 4 + 2 + 8);
+    EXPECT_EQ(b.regs.PC, 2u);
+    EXPECT_EQ(b.a(), 0x20);
+    EXPECT_EQ(b.QT, 0x28);
+    EXPECT_EQ(b.execute(), 4);
+    EXPECT_EQ(b.f(), 0x2D);
+    EXPECT_EQ(b.Q, 0x28);
+    EXPECT_EQ(b.regs.R, 4u);
+}
+
 TEST(Z80Core, BitOnMemoryTakesXYFromTheLatch)
 {
     Z80TestBoard b({0x3A, 0x00, 0x28, 0xCB, 0x5E});
