@@ -19,6 +19,13 @@ constexpr int32_t kIrq = 3;
 Z20BfmDm01::Z20BfmDm01()
 {
     irqCarry = 0;
+    for (uint32_t page = 0; page < 0x100; ++page) {
+        const uint32_t at = page << 8;
+        if (at < kRamSize)
+            readPageTable[page] = ram.data() + at;
+        else if (at >= kRomStart)
+            readPageTable[page] = rom.data() + at;
+    }
 }
 
 uint8_t Z20BfmDm01::read(uint16_t address)
@@ -198,6 +205,7 @@ int32_t bfm6809Step(Z20BfmDm01& b)
     }
     int32_t cycles = b.irqCarry;
     b.irqCarry = 0;
+    b.readPages = vorn::busWatch.readWatch[Z20BfmDm01::kDebugSlot] != 0 ? nullptr : b.readPageTable.data();
     cycles += b.mc6809::execute();
     b.acc += cycles;
     if (b.acc >= Z20BfmDm01::kTimerPeriod) {

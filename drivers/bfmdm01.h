@@ -78,6 +78,9 @@ public:
     ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr; // debugger gate of this processor; null runs freely
     uint32_t fifoDrops = 0;                       // bytes pushed into a full FIFO
     uint32_t frameOverruns = 0; // frames that pushed the oldest unread frame out of the ring
+    // The processor's direct read pages: RAM and ROM, never the ports between them. Built once
+    // over the board's own arrays; withdrawn while this processor's reads are watched.
+    ZSTATE_NOT_SAVED std::array<const uint8_t*, 256> readPageTable{};
 
 private:
     ZSTATE_VISITOR(Z20BfmDm01);
