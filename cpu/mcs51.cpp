@@ -219,7 +219,8 @@ uint8_t Z20Mcs51::readDirect(uint8_t a)
     if (a >= 0x80)
         return readSfr(a);
     uint8_t v = iram[a];
-    onInternalRead(a, v);
+    if (internalHooks)
+        onInternalRead(a, v);
     return v;
 }
 
@@ -230,7 +231,8 @@ void Z20Mcs51::writeDirect(uint8_t a, uint8_t v)
         return;
     }
     iram[a] = v;
-    onInternalWrite(a, v);
+    if (internalHooks)
+        onInternalWrite(a, v);
 }
 
 uint8_t Z20Mcs51::readIndirect(uint8_t a)
@@ -238,7 +240,8 @@ uint8_t Z20Mcs51::readIndirect(uint8_t a)
     if (a > ramMask)
         return 0xFF;
     uint8_t v = iram[a];
-    onInternalRead(a, v);
+    if (internalHooks)
+        onInternalRead(a, v);
     return v;
 }
 
@@ -247,7 +250,8 @@ void Z20Mcs51::writeIndirect(uint8_t a, uint8_t v)
     if (a > ramMask)
         return;
     iram[a] = v;
-    onInternalWrite(a, v);
+    if (internalHooks)
+        onInternalWrite(a, v);
 }
 
 bool Z20Mcs51::readBit(uint8_t b)

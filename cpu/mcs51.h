@@ -88,6 +88,10 @@ public:
     uint8_t bit9 = 0;
     uint8_t taState = 0;
     uint8_t ds320 = 0;
+    // Whether internal RAM accesses call onInternalRead and onInternalWrite: a virtual call per
+    // access, which a board whose hooks only report to the bus watch spares itself while nothing
+    // watches. Not saved.
+    bool internalHooks = true;
     // The board's program memory when it is one plain 64 KiB block: instruction fetches read it
     // directly instead of calling readCode. Null: every fetch calls readCode. Not saved.
     const uint8_t* codeMemory = nullptr;

@@ -11,14 +11,19 @@ constexpr uint16_t kDisplayData = 0x2800;
 constexpr uint16_t kFifoPort = 0x3000;
 constexpr uint16_t kTimerAck = 0x3800;
 constexpr uint16_t kRomStart = 0x4000;
-constexpr int32_t kNmi = 1;
-constexpr int32_t kIrq = 3;
 
 } // namespace
 
 Z20BfmDm01::Z20BfmDm01()
 {
     irqCarry = 0;
+    for (uint32_t page = 0; page < 0x100; ++page) {
+        const uint32_t at = page << 8;
+        if (at < kRamSize)
+            readPageTable[page] = ram.data() + at;
+        else if (at >= kRomStart)
+            readPageTable[page] = rom.data() + at;
+    }
 }
 
 uint8_t Z20BfmDm01::read(uint16_t address)
@@ -190,37 +195,8 @@ void bfm6809Reset(Z20BfmDm01& b)
     b.line.control = 0;
 }
 
-int32_t bfm6809Step(Z20BfmDm01& b)
+void Z20BfmDm01Clock::runGated(Z20BfmDm01& board, int32_t hostCycles, int32_t hostClock, Z20DebugGate* gate)
 {
-    if (b.state == Z20BfmDm01::kResetRequested) {
-        bfm6809Reset(b);
-        b.state = 0;
-    }
-    int32_t cycles = b.irqCarry;
-    b.irqCarry = 0;
-    cycles += b.mc6809::execute();
-    b.acc += cycles;
-    if (b.acc >= Z20BfmDm01::kTimerPeriod) {
-        b.acc -= Z20BfmDm01::kTimerPeriod;
-        b.timerReq = 1;
-    }
-    // The timer request hides the FIFO's until the program acknowledges it, armed NMI or not.
-    if (b.timerReq)
-        b.takeInterrupt(kNmi);
-    else if (b.fifoReq)
-        b.takeInterrupt(kIrq);
-    return cycles;
-}
-
-void Z20BfmDm01Clock::run(Z20BfmDm01& board, int32_t hostCycles, int32_t hostClock, Z20DebugGate* gate)
-{
-    if (!board.loaded)
-        return;
-    // A gate that follows no display board would let every step run: skip asking it.
-    if (!gate || !gate->follows(Z20BfmDm01::kDebugSlot)) {
-        spend(hostCycles, hostClock, [&board] { return bfm6809Step(board); });
-        return;
-    }
     spend(hostCycles, hostClock, [&board, gate]() -> int32_t {
         if (!gate->beforeStep(Z20BfmDm01::kDebugSlot))
             return 1; // held by the debugger for one cycle

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/buswatch.h"
 #include "base/debuggate.h"
 #include "base/statemarks.h"
 #include "cpu/mc6809.h"
@@ -78,6 +79,9 @@ public:
     ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr; // debugger gate of this processor; null runs freely
     uint32_t fifoDrops = 0;                       // bytes pushed into a full FIFO
     uint32_t frameOverruns = 0; // frames that pushed the oldest unread frame out of the ring
+    // The processor's direct read pages: RAM and ROM, never the ports between them. Built once
+    // over the board's own arrays; withdrawn while this processor's reads are watched.
+    ZSTATE_NOT_SAVED std::array<const uint8_t*, 256> readPageTable{};
 
 private:
     ZSTATE_VISITOR(Z20BfmDm01);
@@ -92,13 +96,35 @@ private:
     friend void bfm6809Reset(Z20BfmDm01& board);
 };
 
-// One step: a pending reset, one instruction, the 1,000-cycle timer and the interrupt it or the
-// FIFO raises. Returns the cycles to charge, the entry cycles of an interrupt taken by the step
-// before included.
-int32_t bfm6809Step(Z20BfmDm01& board);
 // The processor's reset and the board's latches; acc, state, the counters and the bytes of the
 // FIFO and ring stay as they are. Releases the handshake switch.
 void bfm6809Reset(Z20BfmDm01& board);
+
+// One step: a pending reset, one instruction, the 1,000-cycle timer and the interrupt it or the
+// FIFO raises. Returns the cycles to charge, the entry cycles of an interrupt taken by the step
+// before included. Inline: its host runs it after every one of its own instructions.
+inline int32_t bfm6809Step(Z20BfmDm01& b)
+{
+    if (b.state == Z20BfmDm01::kResetRequested) [[unlikely]] {
+        bfm6809Reset(b);
+        b.state = 0;
+    }
+    int32_t cycles = b.irqCarry;
+    b.irqCarry = 0;
+    b.readPages = vorn::busWatch.readWatch[Z20BfmDm01::kDebugSlot] != 0 ? nullptr : b.readPageTable.data();
+    cycles += b.mc6809::execute();
+    b.acc += cycles;
+    if (b.acc >= Z20BfmDm01::kTimerPeriod) {
+        b.acc -= Z20BfmDm01::kTimerPeriod;
+        b.timerReq = 1;
+    }
+    // The timer request hides the FIFO's until the program acknowledges it, armed NMI or not.
+    if (b.timerReq)
+        b.takeInterrupt(1); // NMI
+    else if (b.fifoReq)
+        b.takeInterrupt(3); // IRQ
+    return cycles;
+}
 
 // The host's side of the board's clock: the board runs on a cycle credit kept next to it, fed by
 // every host instruction, so that it runs at 2 MHz against any host clock.
@@ -108,7 +134,17 @@ struct Z20BfmDm01Clock {
     // After a host instruction of hostCycles at hostClock Hz: runs the board while credit
     // remains. With a gate, a refused step holds the board for one cycle. A board that is not
     // loaded is not run. SCORPION2 hosts pass the board's dbgGate; SCORPION1 hosts pass none.
-    void run(Z20BfmDm01& board, int32_t hostCycles, int32_t hostClock, Z20DebugGate* gate = nullptr);
+    void run(Z20BfmDm01& board, int32_t hostCycles, int32_t hostClock, Z20DebugGate* gate = nullptr)
+    {
+        if (!board.loaded)
+            return;
+        // A gate that follows no display board would let every step run: skip asking it.
+        if (gate && gate->follows(Z20BfmDm01::kDebugSlot)) {
+            runGated(board, hostCycles, hostClock, gate);
+            return;
+        }
+        spend(hostCycles, hostClock, [&board] { return bfm6809Step(board); });
+    }
 
     // The credit loop over any board step (a callable returning the step's cycles). A step that
     // reports no cycles is charged one, so that it cannot hold its host forever.
@@ -122,4 +158,7 @@ struct Z20BfmDm01Clock {
             credit -= static_cast<int64_t>(used > 0 ? used : 1) * hostClock;
         }
     }
+
+private:
+    void runGated(Z20BfmDm01& board, int32_t hostCycles, int32_t hostClock, Z20DebugGate* gate);
 };

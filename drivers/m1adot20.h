@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/buswatch.h"
 #include "cpu/mcs51.h"
 
 class M1ADOT20 final : public Z20Mcs51 {
@@ -30,6 +31,8 @@ public:
     {
         // The program block never shrinks below 64 KiB, but it may be replaced between steps.
         codeMemory = code.size() >= 0x10000 ? code.data() : nullptr;
+        // The internal RAM hooks only report to the bus watch.
+        internalHooks = vorn::busWatch.readWatch[1] != 0 || vorn::busWatch.writeWatch[1] != 0;
         int32_t c = execute();
         if (c <= 0)
             c = 1;

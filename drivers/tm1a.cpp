@@ -218,7 +218,13 @@ void TM1A::configureReels(const std::vector<Z20LayoutReel>& reels, const std::ve
 
 int32_t TM1A::stepInterleaved()
 {
-    if (dsSliceM == 0) {
+    // Without a debugger the gate's two questions per processor are left out altogether.
+    return dbgGate ? interleave<true>() : interleave<false>();
+}
+
+template <bool Gated> int32_t TM1A::interleave()
+{
+    if (dsSliceM == 0) [[unlikely]] {
         dsSliceM = 20000;
         dsSliceD = 10000;
         const int32_t lcm = std::lcm(dsSliceM, dsSliceD);
@@ -232,16 +238,16 @@ int32_t TM1A::stepInterleaved()
     }
     int32_t c = 0;
     if (dsBudgetM > 0 && (dsTimeD >= dsTimeM || dsBudgetD <= 0)) {
-        if (dbgGate && !dbgGate->beforeStep(0)) {
+        if (Gated && !dbgGate->beforeStep(0)) {
             ++Total_cycles;
             c = 1;
         } else {
             c = board.step();
-            if (c <= 0) {
+            if (c <= 0) [[unlikely]] {
                 c = 1;
                 ++Total_cycles;
             }
-            if (dbgGate)
+            if (Gated)
                 dbgGate->afterStep(0, static_cast<uint32_t>(c));
         }
         dsBudgetM -= c;
@@ -249,11 +255,11 @@ int32_t TM1A::stepInterleaved()
     }
     if (dsBudgetD > 0 && (dsTimeD <= dsTimeM || dsBudgetM <= 0)) {
         int32_t d;
-        if (dbgGate && !dbgGate->beforeStep(1)) {
+        if (Gated && !dbgGate->beforeStep(1)) {
             d = 1;
         } else {
             d = dot.step();
-            if (dbgGate)
+            if (Gated)
                 dbgGate->afterStep(1, static_cast<uint32_t>(d));
         }
         dsBudgetD -= d;

@@ -59,6 +59,7 @@ public:
 
 private:
     void serialTxA(uint8_t byte);
+    template <bool Gated> int32_t interleave();
 };
 
 struct Z20CabinetEffects;

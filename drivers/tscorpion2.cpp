@@ -435,6 +435,33 @@ uint32_t TSCORPION2_20::loadRomImages(const std::vector<std::vector<uint8_t>>& i
 
 // ---- step
 
+void TSCORPION2_20::mapReadPages()
+{
+    mappedBank = bank;
+    for (uint32_t page = 0; page < 0x100; ++page) {
+        const uint32_t at = page << 8;
+        const uint8_t* p = nullptr;
+        if (at < 0x2000)
+            p = ram.data() + at;
+        else if (at >= 0x8000 || (at >= 0x4000 && at < 0x6000))
+            p = rom.data() + at;
+        else if (at >= 0x6000)
+            p = rom.data() + static_cast<size_t>(bank) * 0x2000 + (at - 0x6000);
+        readPageTable[page] = p;
+    }
+}
+
+void TSCORPION2_20::selectReadPages()
+{
+    if (vorn::busWatch.readWatch[0] != 0) [[unlikely]] {
+        board.readPages = nullptr;
+        return;
+    }
+    if (mappedBank != bank) [[unlikely]]
+        mapReadPages();
+    board.readPages = readPageTable.data();
+}
+
 void TSCORPION2_20::logSound()
 {
     const bool busy = upd.busy();
@@ -487,6 +514,7 @@ int32_t TSCORPION2_20::step()
     }
 
     const uint64_t before = cycles64;
+    selectReadPages();
     const int32_t cycles = board.irqCarry + board.execute();
     board.irqCarry = 0;
     Total_cycles += static_cast<uint32_t>(cycles);

@@ -138,6 +138,12 @@ public:
     uint32_t unmappedReads = 0, unmappedWrites = 0, sndWrites = 0, ymzAccess = 0, irqTaken = 0, firqTaken = 0;
     double updGain = 0.5;                             // the uPD7759 gain last set
     ZSTATE_NOT_SAVED std::vector<int32_t> mixScratch; // the sound pull's buffer, grown once
+    // The processor's direct read pages: RAM, the fixed ROM and the bank window's page of ROM,
+    // never the I/O block. Each step maps them again before its instruction when the bank has
+    // changed (a write of the bank register is the last access of its instruction) and withdraws
+    // them while reads are watched. A load sets mappedBank to -1.
+    ZSTATE_NOT_SAVED std::array<const uint8_t*, 256> readPageTable{};
+    ZSTATE_NOT_SAVED int32_t mappedBank = -1;
 
 protected:
     uint8_t switchInput(int n) const;
@@ -155,6 +161,8 @@ private:
     void writePhrase(uint8_t value);
     void writeMaskRegister(int reg, uint8_t value);
     void runYm(uint64_t startCycle, int32_t cycles);
+    void mapReadPages();
+    void selectReadPages();
     void logSound();
 
     // Diagnostics only (not saved).

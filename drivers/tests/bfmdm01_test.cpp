@@ -465,3 +465,65 @@ TEST(BfmDm01BusWatch, AccessesReportAsProcessorOne)
     }
     EXPECT_TRUE(store);
 }
+
+namespace {
+
+uint32_t dm01Reads = 0;
+
+void dm01CountRead(int cpu, bool write, int, uint32_t, uint32_t, uint32_t, bool)
+{
+    if (cpu == 1 && !write)
+        ++dm01Reads;
+}
+
+} // namespace
+
+// A watched board reads every byte through its decode, each one reported; an unwatched one reads
+// its RAM and ROM straight from its pages. Both end the same run in the same state, and only this
+// processor's flag sends the reads through the decode.
+TEST(BfmDm01BusWatch, DirectReadsLeaveTheRunAsTheDecodeDoes)
+{
+    auto runProgram = [](Dm01Rig& rig) {
+        rig.run(20);
+        rig.b->push(0x21);
+        rig.run(1500);
+        rig.b->push(0x43);
+        rig.b->push(0x65);
+        rig.run(1500);
+    };
+    Dm01Rig plain;
+    runProgram(plain);
+    ASSERT_EQ(plain.b->ram[0x12], 0x65);
+    ASSERT_GT(plain.b->ram[0x10], 0);
+
+    struct Case {
+        const char* name;
+        std::array<int, 2> readWatch;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"unwatched", {0, 0}, false},
+        {"only the main processor watched", {1, 0}, false},
+        {"watched", {0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dm01Rig rig;
+        const BusWatch saved = vorn::busWatch;
+        dm01Reads = 0;
+        vorn::busWatch.readWatch[0] = c.readWatch[0];
+        vorn::busWatch.readWatch[1] = c.readWatch[1];
+        vorn::busWatch.callback = &dm01CountRead;
+        runProgram(rig);
+        vorn::busWatch = saved;
+        EXPECT_EQ(dm01Reads > 1000, c.reported) << dm01Reads;
+        EXPECT_EQ(rig.b->readPages, c.reported ? nullptr : rig.b->readPageTable.data());
+        EXPECT_EQ(rig.b->pc, plain.b->pc);
+        EXPECT_EQ(rig.b->s, plain.b->s);
+        EXPECT_EQ(rig.b->dd, plain.b->dd);
+        EXPECT_EQ(rig.b->cc, plain.b->cc);
+        EXPECT_EQ(rig.b->acc, plain.b->acc);
+        EXPECT_EQ(rig.b->fifoReq, plain.b->fifoReq);
+        EXPECT_EQ(rig.b->ram, plain.b->ram);
+    }
+}

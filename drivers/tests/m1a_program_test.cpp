@@ -194,3 +194,49 @@ TEST(M1AProgram, DirectReadsLeaveTheRunAsTheDecodeDoes)
     EXPECT_EQ(p.serialOutCount, q.serialOutCount);
     EXPECT_GT(p.framesMade, 0u);
 }
+
+namespace {
+
+// The dot board's internal RAM accesses the bus watch heard, by direction.
+std::array<uint32_t, 2> dotInternal{};
+
+void m1aCountDotInternal(int cpu, bool write, int, uint32_t address, uint32_t, uint32_t, bool port)
+{
+    // The dot program's return addresses go to its stack at 0x61 and up.
+    if (cpu == 1 && !port && address >= 0x61 && address < 0x80)
+        ++dotInternal[write ? 1 : 0];
+}
+
+} // namespace
+
+// The dot board's internal RAM reaches the bus watch in the directions watched for its
+// processor, and only then does the core call the board's hooks at all.
+TEST(M1AProgram, DotBoardInternalRamReportsWhileWatched)
+{
+    struct Case {
+        const char* name;
+        int readWatch, writeWatch;
+        bool hooks;
+    };
+    const Case cases[] = {
+        {"unwatched", 0, 0, false},
+        {"reads watched", 1, 0, true},
+        {"writes watched", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        M1AProgramRig r;
+        if (!needPrograms(r))
+            return;
+        const BusWatch saved = vorn::busWatch;
+        dotInternal = {};
+        vorn::busWatch.readWatch[1] = c.readWatch;
+        vorn::busWatch.writeWatch[1] = c.writeWatch;
+        vorn::busWatch.callback = &m1aCountDotInternal;
+        r.run(20000);
+        vorn::busWatch = saved;
+        EXPECT_EQ(r.d->dot.internalHooks, c.hooks);
+        EXPECT_EQ(dotInternal[0] > 100, c.readWatch != 0) << dotInternal[0];
+        EXPECT_EQ(dotInternal[1] > 100, c.writeWatch != 0) << dotInternal[1];
+    }
+}

@@ -56,6 +56,64 @@ TEST(Scorpion2Map, BankWindowAndBankRegister)
     }
 }
 
+namespace {
+
+uint32_t sc2WindowReads = 0;
+
+void sc2CountWindowRead(int cpu, bool write, int, uint32_t address, uint32_t, uint32_t, bool)
+{
+    if (cpu == 0 && !write && address == 0x6123)
+        ++sc2WindowReads;
+}
+
+} // namespace
+
+// The program reads the bank window under each bank it selects: from the processor's direct
+// pages when unwatched, through the decode (and reported) when watched; the same bytes either way.
+TEST(Scorpion2Map, ProgramReadsTheBankItSelected)
+{
+    const char* program = R"(
+        org $8000
+start   lds #$1F00
+        ldx #$0100
+        lda #3
+loop    sta $2E00
+        ldb $6123
+        stb ,x+
+        deca
+        bpl loop
+done    bra done
+        org $FFFE
+        fdb start
+)";
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "unwatched");
+        Sc2Rig<> m;
+        m.r = asm6809::assemble(program);
+        ASSERT_TRUE(m.r.ok());
+        m.start(m.r.image(0x8000, 0x8000), nullptr, 0x8000);
+        for (uint32_t i = 0; i < 0x8000; ++i)
+            m.d->rom[i] = static_cast<uint8_t>(i ^ (i >> 8) ^ 0x5A);
+        const BusWatch saved = vorn::busWatch;
+        sc2WindowReads = 0;
+        if (watched) {
+            vorn::busWatch.readWatch[0] = 1;
+            vorn::busWatch.callback = &sc2CountWindowRead;
+        }
+        m.run(400);
+        vorn::busWatch = saved;
+        EXPECT_EQ(m.d->board.pc, m.at("done"));
+        EXPECT_EQ(m.d->bank, 0);
+        for (int bank = 0; bank < 4; ++bank) {
+            SCOPED_TRACE(bank);
+            EXPECT_EQ(m.d->ram[static_cast<size_t>(0x0103 - bank)],
+                      m.d->rom[static_cast<size_t>(bank) * 0x2000 + 0x0123]);
+        }
+        EXPECT_EQ(sc2WindowReads, watched ? 4u : 0u);
+        EXPECT_EQ(m.d->board.readPages, watched ? nullptr : m.d->readPageTable.data());
+    }
+}
+
 TEST(Scorpion2Map, TimerAcknowledgeOnlyAboveTheRom)
 {
     const struct {

@@ -95,9 +95,14 @@ void scorpion1AfterLoad(TSystem& driver)
     dm01AfterLoad(d.dm01);
 }
 
+// The main processor's direct read pages point at the bank window's page it was mapped for: the
+// next step maps them again for the loaded bank.
 void scorpion2AfterLoad(TSystem& driver)
 {
-    dm01AfterLoad(static_cast<TSCORPION2_20&>(driver).dm01);
+    auto& d = static_cast<TSCORPION2_20&>(driver);
+    dm01AfterLoad(d.dm01);
+    d.mappedBank = -1;
+    d.board.readPages = nullptr;
 }
 
 // The Adder2's picture is drawn from the saved page and pens, not saved itself.

@@ -1027,6 +1027,35 @@ TEST(DriverRoundTrip, M1AReadPagesFollowTheLoadedPage)
     EXPECT_EQ(b.d->board.readPages, b.d->board.readPageTable.data());
 }
 
+// The same for SCORPION2's bank window: a load over a machine mapped for another bank maps the
+// window again for the loaded one before the next instruction reads it.
+TEST(DriverRoundTrip, Scorpion2ReadPagesFollowTheLoadedBank)
+{
+    if (roundTripProgram(Scorpion2RoundTripRig::kProgram).empty()) {
+        if (testsupport::underCi())
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    Scorpion2RoundTripRig a;
+    runRoundTripRig(a, 1000);
+    a.d->bank = 2;
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+
+    Scorpion2RoundTripRig b;
+    runRoundTripRig(b, 1000);
+    ASSERT_EQ(b.d->bank, 0);
+    ASSERT_EQ(b.d->readPageTable[0x61], b.d->rom.data() + 0x0100);
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(load, *b.d));
+    ASSERT_FALSE(load.failed) << load.error;
+    EXPECT_EQ(b.d->board.readPages, nullptr);
+    b.step();
+    EXPECT_EQ(b.d->readPageTable[0x61], b.d->rom.data() + 0x4100);
+    EXPECT_EQ(b.d->board.readPages, b.d->readPageTable.data());
+}
+
 // --- the least machines side by side ----------------------------------------------------------
 
 // One least machine behind a common face, for the tables that take every one of them.
