@@ -29,7 +29,7 @@ struct z80cpu::Ops {
 
     static constexpr bool kCpXYFromOperand = true; // latched from the data bus
     static constexpr uint32_t kWordXY = XYF;
-    static constexpr bool kInlineED = true;
+    static constexpr bool kInlinePages = true;
     // Cycles a taken branch adds to its table cost.
     static constexpr int32_t kJr = 5, kJrCc = 5, kDjnz = 5, kRetCc = 6, kRet = 6, kCallCc = 7, kCall = 7;
     static constexpr const CycleTable& kCBCycles = kCB;
