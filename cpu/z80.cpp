@@ -350,7 +350,9 @@ void z80cpu::runInstruction()
     step();
 }
 
-int z80cpu::execute()
+// Aligned to a cache line: where its hot paths fall in the lines, and with it the speed, then no
+// longer moves with whatever code is linked before it (a few per cent either way).
+[[gnu::aligned(64)]] int z80cpu::execute()
 {
     int32_t c0 = Z80_ICount;
     Z80_Running = 1;
