@@ -180,7 +180,7 @@ struct Z20Z180::Ops {
 
     static constexpr bool kCpXYFromOperand = false;
     static constexpr uint32_t kWordXY = 0; // 16-bit arithmetic clears X and Y on this part
-    static constexpr bool kInlineED = false;
+    static constexpr bool kInlinePages = false;
     // Cycles a taken branch adds to its table cost.
     static constexpr int32_t kJr = 0, kJrCc = 2, kDjnz = 2, kRetCc = 5, kRet = 0, kCallCc = 10, kCall = 0;
     static constexpr const Table& kCBCycles = kCB;

@@ -29,7 +29,7 @@ struct z80cpu::Ops {
 
     static constexpr bool kCpXYFromOperand = true; // latched from the data bus
     static constexpr uint32_t kWordXY = XYF;
-    static constexpr bool kInlineED = true;
+    static constexpr bool kInlinePages = true;
     // Cycles a taken branch adds to its table cost.
     static constexpr int32_t kJr = 5, kJrCc = 5, kDjnz = 5, kRetCc = 6, kRet = 6, kCallCc = 7, kCall = 7;
     static constexpr const CycleTable& kCBCycles = kCB;
@@ -350,7 +350,9 @@ void z80cpu::runInstruction()
     step();
 }
 
-int z80cpu::execute()
+// Aligned to a cache line: where its hot paths fall in the lines, and with it the speed, then no
+// longer moves with whatever code is linked before it (a few per cent either way).
+[[gnu::aligned(64)]] int z80cpu::execute()
 {
     int32_t c0 = Z80_ICount;
     Z80_Running = 1;

@@ -21,22 +21,24 @@
 //                  spends their cycles, endIndexedCB() finishes it;
 //                  edExtension(op) runs the core's own ED opcodes (true when it took op),
 //                  edOther(op) an ED opcode neither defines; blockIn and blockOut;
-//                  kInlineED puts the ED page into the opcode switch instead of a call.
+//                  kInlinePages puts every handler and the CB, DD, FD and ED pages into the
+//                  opcode switch; without it the compiler chooses, and the pages are calls.
 #include "cpu/z80tables.h"
 
 #include <cstdint>
 #include <utility>
 
-namespace z80family {
-
-// The handlers inline into the cores' opcode switch when optimising: that is what lets z80cpu's
-// step keep PC and its cycles in registers. Unoptimised builds (the sanitizer builds) leave the
-// choice to the compiler, which then compiles the cores in a fraction of the time and memory.
+// Z80FAMILY_INLINE forces a function into its caller when optimising: z80cpu's step keeps PC and
+// its cycles in registers only while everything it reaches is inlined. Unoptimised builds (the
+// sanitizer builds) leave the choice to the compiler, which then compiles the cores in a fraction
+// of the time and memory.
 #if defined(__OPTIMIZE__)
 #define Z80FAMILY_INLINE [[gnu::always_inline]] inline
 #else
 #define Z80FAMILY_INLINE inline
 #endif
+
+namespace z80family {
 
 inline constexpr uint8_t SF = 0x80, ZF = 0x40, HF = 0x10, VF = 0x04, NF = 0x02, CF = 0x01, XYF = 0x28;
 
@@ -289,13 +291,15 @@ template <class Ctx> Z80FAMILY_INLINE bool condition(Ctx c, int cc)
     }
 }
 
-// CB and the index pages inline into their prefix's handler, and every handler into the cores'
-// opcode switch. ED is a call of its own unless the core asks for it inline (Ctx::kInlineED): a
-// core that keeps state in locals of its step must not let the view's address out of it.
+// A core that asks for it (Ctx::kInlinePages) gets every handler and prefix page inlined into its
+// opcode switch: one that keeps state in locals of its step must not let the view's address out.
+// Otherwise the compiler chooses for the handlers, and the pages are calls of their own.
 template <class Ctx> [[gnu::always_inline]] void cb(Ctx c);
-template <class Ctx> Z80FAMILY_INLINE void edPage(Ctx c);
-template <class Ctx> [[gnu::noinline]] void ed(Ctx c);
+template <class Ctx> Z80FAMILY_INLINE void ed(Ctx c);
 template <bool UseIY, class Ctx> [[gnu::always_inline]] void xy(Ctx c);
+template <class Ctx> [[gnu::noinline]] void cbCall(Ctx c);
+template <class Ctx> [[gnu::noinline]] void edCall(Ctx c);
+template <bool UseIY, class Ctx> [[gnu::noinline]] void xyCall(Ctx c);
 
 // Register pair field p: BC, DE, HL, SP.
 template <int P, class Ctx> Z80FAMILY_INLINE uint32_t& regPair(Ctx c)
@@ -310,8 +314,9 @@ template <int P, class Ctx> Z80FAMILY_INLINE uint32_t& regPair(Ctx c)
         return c.SP();
 }
 
-// One unprefixed opcode, its fields compile-time constants.
-template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixed(Ctx c)
+// One unprefixed opcode, its fields compile-time constants: unprefixedInline always goes into
+// the caller, unprefixed as the compiler sees fit.
+template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixedInline(Ctx c)
 {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
     uint32_t& pc = c.PC();
@@ -475,7 +480,10 @@ template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixed(Ctx c)
                 pc = c.fetchWord();
                 c.setWZ(pc);
             } else if constexpr (y == 1) {
-                cb(c);
+                if constexpr (Ctx::kInlinePages)
+                    cb(c);
+                else
+                    cbCall(c);
             } else if constexpr (y == 2) {
                 uint8_t n = c.fetchByte();
                 uint32_t a = A(c);
@@ -521,14 +529,20 @@ template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixed(Ctx c)
                 c.push(pc);
                 pc = a;
             } else if constexpr (p == 1) {
-                xy<false>(c);
-            } else if constexpr (p == 2) {
-                if constexpr (Ctx::kInlineED)
-                    edPage(c);
+                if constexpr (Ctx::kInlinePages)
+                    xy<false>(c);
                 else
+                    xyCall<false>(c);
+            } else if constexpr (p == 2) {
+                if constexpr (Ctx::kInlinePages)
                     ed(c);
+                else
+                    edCall(c);
             } else {
-                xy<true>(c);
+                if constexpr (Ctx::kInlinePages)
+                    xy<true>(c);
+                else
+                    xyCall<true>(c);
             }
         } else if constexpr (z == 6) {
             alu(c, y, c.fetchByte());
@@ -540,11 +554,25 @@ template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixed(Ctx c)
     }
 }
 
+template <int Op, class Ctx> inline void unprefixed(Ctx c)
+{
+    unprefixedInline<Op>(c);
+}
+
+// The handler of a case of the switch: inline for a core that asks for it (kInlinePages).
+template <int Op, class Ctx> Z80FAMILY_INLINE void unprefixedCase(Ctx c)
+{
+    if constexpr (Ctx::kInlinePages)
+        unprefixedInline<Op>(c);
+    else
+        unprefixed<Op>(c);
+}
+
 // The 256 case labels of a switch on an unprefixed opcode, each running its handler on ctx. The
 // cores put them straight into the switch of their step: GCC inlines far fewer handlers into a
 // switch that reaches it through an inlined function.
 #define Z80FAMILY_CASE(ctx, n)                                                                               \
-    case n: z80family::unprefixed<n>(ctx); break;
+    case n: z80family::unprefixedCase<n>(ctx); break;
 // Fans a case macro CASE(ctx, n) out over the 256 values of an opcode byte.
 #define Z80FAMILY_FAN4(CASE, ctx, n) CASE(ctx, n) CASE(ctx, n + 1) CASE(ctx, n + 2) CASE(ctx, n + 3)
 #define Z80FAMILY_FAN16(CASE, ctx, n)                                                                        \
@@ -610,7 +638,7 @@ template <class Ctx> Z80FAMILY_INLINE void cb(Ctx c)
 
 #undef Z80FAMILY_CB_CASE
 
-template <class Ctx> inline void edPage(Ctx c)
+template <class Ctx> inline void ed(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     c.spend(Ctx::kEDCycles[op]);
@@ -717,11 +745,6 @@ template <class Ctx> inline void edPage(Ctx c)
     case 0xBB: c.blockOut(-1, true); break;
     default: c.edOther(op); break;
     }
-}
-
-template <class Ctx> void ed(Ctx c)
-{
-    edPage(c);
 }
 
 // DD CB d op / FD CB d op on (xy + d); the undocumented forms also copy the result to a register.
@@ -878,5 +901,20 @@ template <bool UseIY, class Ctx> inline void xy(Ctx c)
 }
 
 #undef Z80FAMILY_XY_CASE
+
+template <class Ctx> void cbCall(Ctx c)
+{
+    cb(c);
+}
+
+template <class Ctx> void edCall(Ctx c)
+{
+    ed(c);
+}
+
+template <bool UseIY, class Ctx> void xyCall(Ctx c)
+{
+    xy<UseIY>(c);
+}
 
 } // namespace z80family
