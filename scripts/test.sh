@@ -28,6 +28,17 @@ run_whole() {
             TAMB_UITEST=1 VORN_UPDATE_URL= "./$(basename "$binary")" --gtest_brief=1 "${@:3}")
 }
 
+# What failed inside the test binaries of build folder $1, from ctest's log: the summary at the end
+# holds it, for a log read from its tail (a binary's whole output is too long for that).
+failed_cases() {
+    local log="$1/Testing/Temporary/LastTest.log"
+    [[ -f "$log" ]] || return 0
+    {
+        echo "-- failed in $1:"
+        grep -a -A6 -E ': Failure$|^\[  FAILED  \] [A-Za-z]' "$log" | grep -a -v '^\[ *\(ML\|LAYOUT\)\]' | head -80
+    } >>build/failed-cases.txt
+}
+
 step "dependencies"
 bash scripts/install-deps.sh || { echo "dependency installation failed"; exit 1; }
 
@@ -98,7 +109,8 @@ thread_sanitizer_build() {
 step "tests (release), the sanitizer build (clang) beside them"
 background_build san-build sanitizer_build
 san_build_pid=$!
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 600) || failed+=("tests")
+rm -f build/failed-cases.txt
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 600) || { failed+=("tests"); failed_cases build; }
 await_build san-build "build (sanitizers, clang)" $san_build_pid
 
 step "tests (sanitizers), the thread-sanitizer build (clang) beside them"
@@ -106,7 +118,8 @@ background_build tsan-build thread_sanitizer_build
 tsan_build_pid=$!
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-san && ctest -j "$jobs" --output-on-failure --timeout 900) || failed+=("sanitizer tests")
+(cd build-san && ctest -j "$jobs" --output-on-failure --timeout 900) ||
+    { failed+=("sanitizer tests"); failed_cases build-san; }
 await_build tsan-build "build (thread sanitizer, clang)" $tsan_build_pid
 
 step "tests (thread sanitizer, each binary as one process), the fuzz smoke beside them"
@@ -179,6 +192,7 @@ echo "time per step:"
 printf '%s\n' "${phases[@]}"
 echo
 if [[ ${#failed[@]} -gt 0 ]]; then
+    [[ -f build/failed-cases.txt ]] && cat build/failed-cases.txt
     [[ -f build/fuzz-units.txt ]] && cat build/fuzz-units.txt
     echo "FAILED: ${failed[*]}"
     exit 1

@@ -183,6 +183,8 @@ TEST(MeterPanel, Figures)
 {
     RigWindow r;
     MachineHost& h = defaultMachine();
+    // The totals, not the drift counts: whatever an earlier test left in the shared store.
+    vorn::settingsSet("LongTermMeters", "1");
     struct Case {
         const char* name;
         int in, out, percent;
@@ -220,6 +222,7 @@ TEST(MeterPanel, DriftCountsOnLightYellow)
 {
     RigWindow r;
     auto* in = qobject_cast<QWidget*>(r.window->mainForm->find("TotalInMeter"));
+    vorn::settingsSet("LongTermMeters", "1");
     r.window->refreshMeters();
     EXPECT_NE(in->palette().color(QPalette::Disabled, QPalette::Base), QColor(255, 255, 155));
     vorn::settingsSet("LongTermMeters", "0");
