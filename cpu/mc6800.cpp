@@ -1,25 +1,5 @@
 #include "cpu/mc6800.h"
 
-namespace {
-
-// INC and DEC flag results by result byte: N, Z and V (0x80 after INC, 0x7F after DEC).
-struct IncDecFlags {
-    uint8_t inc[256];
-    uint8_t dec[256];
-};
-
-constexpr IncDecFlags kIncDec = [] {
-    IncDecFlags t{};
-    for (int r = 0; r < 256; ++r) {
-        uint8_t nz = static_cast<uint8_t>((r & 0x80 ? mc6800::CC_N : 0) | (r == 0 ? mc6800::CC_Z : 0));
-        t.inc[r] = static_cast<uint8_t>(nz | (r == 0x80 ? mc6800::CC_V : 0));
-        t.dec[r] = static_cast<uint8_t>(nz | (r == 0x7F ? mc6800::CC_V : 0));
-    }
-    return t;
-}();
-
-} // namespace
-
 // clang-format off
 const uint8_t cycleTable6800[256] = {
     0,2,0,0,0,0,2,2,4,4,2,2,2,2,2,2,

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/buswatch.h"
 #include "base/debuggate.h"
 #include "base/statemarks.h"
 #include "cpu/mc6809.h"
+#include "cpu/mc6809readpages.h"
 #include "devices/dm01busy.h"
 
 class Z20BfmDm01 final : public Z20M6809 {
@@ -111,7 +111,7 @@ inline int32_t bfm6809Step(Z20BfmDm01& b)
     }
     int32_t cycles = b.irqCarry;
     b.irqCarry = 0;
-    b.readPages = vorn::busWatch.readWatch[Z20BfmDm01::kDebugSlot] != 0 ? nullptr : b.readPageTable.data();
+    selectMc6809ReadPages(b, Z20BfmDm01::kDebugSlot, b.readPageTable);
     cycles += b.mc6809::execute();
     b.acc += cycles;
     if (b.acc >= Z20BfmDm01::kTimerPeriod) {

@@ -5,6 +5,7 @@
 #include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/tsystem.h"
+#include "cpu/mc6809readpages.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/soundmanager.h"
 
@@ -83,13 +84,9 @@ void M1A::mapReadPages()
 
 void M1A::selectReadPages()
 {
-    if (vorn::busWatch.readWatch[0] != 0) [[unlikely]] {
-        readPages = nullptr;
-        return;
-    }
-    if (mappedMemory != memory.data() || mappedSrsel != srsel) [[unlikely]]
-        mapReadPages();
-    readPages = readPageTable.data();
+    selectMc6809ReadPages(
+        *this, 0, readPageTable, [this] { return mappedMemory != memory.data() || mappedSrsel != srsel; },
+        [this] { mapReadPages(); });
 }
 
 uint8_t M1A::unmappedRead(uint16_t address)

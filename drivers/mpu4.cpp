@@ -7,6 +7,7 @@
 #include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/tsystem.h"
+#include "cpu/mc6809readpages.h"
 #include "devices/coinentry.h"
 #include "sound/core/effecttable.h"
 
@@ -383,16 +384,15 @@ void MPU4_20::mapReadPages()
 
 void MPU4_20::selectReadPages()
 {
-    if (vorn::busWatch.readWatch[0] != 0) [[unlikely]] {
-        readPages = nullptr;
-        return;
-    }
     // The bank, the video mode and an expansion can change between any two steps (a state load,
     // the debugger, the driver's set-up); step looks at the ROM mask and the memory block.
-    if (mappedPage != static_cast<int32_t>(page) || mappedExt != ext || mappedVideoMode != videoMode)
-        [[unlikely]]
-        mapReadPages();
-    readPages = readPageTable.data();
+    selectMc6809ReadPages(
+        *this, 0, readPageTable,
+        [this] {
+            return mappedPage != static_cast<int32_t>(page) || mappedExt != ext ||
+                   mappedVideoMode != videoMode;
+        },
+        [this] { mapReadPages(); });
 }
 
 uint8_t MPU4_20::readMemory(uint16_t address)

@@ -8,6 +8,7 @@
 
 #include "base/diagswitch.h"
 #include "base/files.h"
+#include "cpu/mc6809readpages.h"
 #include "devices/ledmirror.h"
 #include "drivers/romunscramble.h"
 #include "sound/core/sample.h"
@@ -453,13 +454,8 @@ void TSCORPION2_20::mapReadPages()
 
 void TSCORPION2_20::selectReadPages()
 {
-    if (vorn::busWatch.readWatch[0] != 0) [[unlikely]] {
-        board.readPages = nullptr;
-        return;
-    }
-    if (mappedBank != bank) [[unlikely]]
-        mapReadPages();
-    board.readPages = readPageTable.data();
+    selectMc6809ReadPages(
+        board, 0, readPageTable, [this] { return mappedBank != bank; }, [this] { mapReadPages(); });
 }
 
 void TSCORPION2_20::logSound()

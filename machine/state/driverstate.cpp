@@ -123,43 +123,29 @@ void m1aAfterLoad(TSystem& driver)
     d.board.readPages = nullptr;
 }
 
+// Each MPU4 machine's MPU4 board: its own, or the master beside a video or plasma board.
+MPU4_20& mpu4Board(TMPU4_20& d)
+{
+    return d.board;
+}
+MPU4_20& mpu4Board(TMPU4VID& d)
+{
+    return d.master;
+}
+MPU4_20& mpu4Board(TMPU4PLASMA& d)
+{
+    return d.master;
+}
+
 // An MPU4 board counts a quiet stretch's cycles when the stretch ends: a visit sees them counted.
 // A load maps the processor's read pages again for the loaded bank.
-void mpu4Settle(MPU4_20& board)
+template <class D> void mpu4BeforeVisit(TSystem& driver)
 {
-    board.settleQuiet();
+    mpu4Board(static_cast<D&>(driver)).settleQuiet();
 }
-void mpu4BeforeVisit(TSystem& driver)
+template <class D> void mpu4AfterLoad(TSystem& driver)
 {
-    mpu4Settle(static_cast<TMPU4_20&>(driver).board);
-}
-void mpu4AfterLoad(TSystem& driver)
-{
-    static_cast<TMPU4_20&>(driver).board.mapReadPages();
-}
-void mpu4DealemBeforeVisit(TSystem& driver)
-{
-    mpu4Settle(static_cast<TMPU4DEALEM&>(driver).board);
-}
-void mpu4DealemAfterLoad(TSystem& driver)
-{
-    static_cast<TMPU4DEALEM&>(driver).board.mapReadPages();
-}
-void mpu4VidBeforeVisit(TSystem& driver)
-{
-    mpu4Settle(static_cast<TMPU4VID&>(driver).master);
-}
-void mpu4VidAfterLoad(TSystem& driver)
-{
-    static_cast<TMPU4VID&>(driver).master.mapReadPages();
-}
-void mpu4PlasmaBeforeVisit(TSystem& driver)
-{
-    mpu4Settle(static_cast<TMPU4PLASMA&>(driver).master);
-}
-void mpu4PlasmaAfterLoad(TSystem& driver)
-{
-    static_cast<TMPU4PLASMA&>(driver).master.mapReadPages();
+    mpu4Board(static_cast<D&>(driver)).mapReadPages();
 }
 
 // The GUAB picture is painted from the loaded video memory and palette, not saved itself.
@@ -208,7 +194,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TMPU1), "TMPU1", &visitGenerated<TMPU1>},
     {typeid(TMPU3), "TMPU3", &visitGenerated<TMPU3>},
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
-    {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>, &mpu4AfterLoad, &mpu4BeforeVisit},
+    {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>, &mpu4AfterLoad<TMPU4_20>,
+     &mpu4BeforeVisit<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
     {typeid(TMPU5), "TMPU5", &visitGenerated<TMPU5>},
     {typeid(TPluto5), "TPluto5", &visitGenerated<TPluto5>},
@@ -239,13 +226,14 @@ const PortableDriverRow kRows[] = {
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     // The IMPACT board with its video board.
     {typeid(TIMPACTV), "TIMPACTV", &visitGenerated<TIMPACTV>, &impactVideoAfterLoad},
-    {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>, &mpu4VidAfterLoad, &mpu4VidBeforeVisit},
+    {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>, &mpu4AfterLoad<TMPU4VID>,
+     &mpu4BeforeVisit<TMPU4VID>},
     // The MPU4 machine with the Dealem video extension.
-    {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>, &mpu4DealemAfterLoad,
-     &mpu4DealemBeforeVisit},
+    {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>, &mpu4AfterLoad<TMPU4DEALEM>,
+     &mpu4BeforeVisit<TMPU4DEALEM>},
     // The MPU4 board beside the plasma board's 68000.
-    {typeid(TMPU4PLASMA), "TMPU4PLASMA", &visitGenerated<TMPU4PLASMA>, &mpu4PlasmaAfterLoad,
-     &mpu4PlasmaBeforeVisit},
+    {typeid(TMPU4PLASMA), "TMPU4PLASMA", &visitGenerated<TMPU4PLASMA>, &mpu4AfterLoad<TMPU4PLASMA>,
+     &mpu4BeforeVisit<TMPU4PLASMA>},
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},

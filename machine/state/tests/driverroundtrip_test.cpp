@@ -999,61 +999,65 @@ TEST(DriverRoundTrip, Scorpion2VideoPictureFollowsTheLoad)
     EXPECT_TRUE(std::equal(want.begin(), want.end(), got));
 }
 
-// The main processor's direct read pages are not saved: a load over a machine mapped for the
-// other ROM page maps them again for the loaded page before the next instruction reads them.
-TEST(DriverRoundTrip, M1AReadPagesFollowTheLoadedPage)
+// A board whose main processor's direct read pages follow a saved field: the field
+// (mappedFor), its value in the saved machine (a fresh one has 0), and one page of the table
+// that moves with it, with its offset in the board's memory as a fresh machine and the saved one
+// map it.
+struct M1AReadPages {
+    using Rig = M1ARoundTripRig;
+    static constexpr int32_t kSaved = 1;
+    static constexpr size_t kPage = 0x30;
+    static constexpr uint32_t kFreshOffset = 0x3000, kSavedOffset = 0x13000;
+    static int32_t& mappedFor(Rig& r) { return r.d->board.srsel; }
+    static const std::array<const uint8_t*, 256>& table(Rig& r) { return r.d->board.readPageTable; }
+    static const uint8_t* memory(Rig& r) { return r.d->board.memory.data(); }
+};
+// SCORPION2's bank window.
+struct Scorpion2ReadPages {
+    using Rig = Scorpion2RoundTripRig;
+    static constexpr uint8_t kSaved = 2;
+    static constexpr size_t kPage = 0x61;
+    static constexpr uint32_t kFreshOffset = 0x0100, kSavedOffset = 0x4100;
+    static uint8_t& mappedFor(Rig& r) { return r.d->bank; }
+    static const std::array<const uint8_t*, 256>& table(Rig& r) { return r.d->readPageTable; }
+    static const uint8_t* memory(Rig& r) { return r.d->rom.data(); }
+};
+
+// The read pages are not saved: a load over a machine mapped for another page maps them again
+// for the loaded one before the next instruction reads them.
+template <class Case> void checkReadPagesFollowTheLoad()
 {
-    if (roundTripProgram(M1ARoundTripRig::kProgram).empty()) {
+    using Rig = typename Case::Rig;
+    SCOPED_TRACE(Rig::kName);
+    if (roundTripProgram(Rig::kProgram).empty()) {
         if (testsupport::underCi())
             FAIL() << "the drivers' test programs were not assembled";
         GTEST_SKIP() << "the drivers' test programs were not assembled";
     }
-    M1ARoundTripRig a;
+    Rig a;
     runRoundTripRig(a, 1000);
-    a.d->board.srsel = 1;
+    Case::mappedFor(a) = Case::kSaved;
     std::vector<SchemaEntry> schema;
     const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
 
-    M1ARoundTripRig b;
+    Rig b;
     runRoundTripRig(b, 1000);
-    ASSERT_EQ(b.d->board.readPageTable[0x30], b.d->board.memory.data() + 0x3000);
+    ASSERT_EQ(Case::mappedFor(b), 0);
+    ASSERT_EQ(Case::table(b)[Case::kPage], Case::memory(b) + Case::kFreshOffset);
     SnapshotArchive load(SnapshotArchive::Load);
     load.attachInput(saved.data(), saved.size(), &schema);
     ASSERT_TRUE(visitDriver(load, *b.d));
     ASSERT_FALSE(load.failed) << load.error;
     EXPECT_EQ(b.d->board.readPages, nullptr);
     b.step();
-    EXPECT_EQ(b.d->board.readPageTable[0x30], b.d->board.memory.data() + 0x13000);
-    EXPECT_EQ(b.d->board.readPages, b.d->board.readPageTable.data());
+    EXPECT_EQ(Case::table(b)[Case::kPage], Case::memory(b) + Case::kSavedOffset);
+    EXPECT_EQ(b.d->board.readPages, Case::table(b).data());
 }
 
-// The same for SCORPION2's bank window: a load over a machine mapped for another bank maps the
-// window again for the loaded one before the next instruction reads it.
-TEST(DriverRoundTrip, Scorpion2ReadPagesFollowTheLoadedBank)
+TEST(DriverRoundTrip, ReadPagesFollowTheLoadedPageOrBank)
 {
-    if (roundTripProgram(Scorpion2RoundTripRig::kProgram).empty()) {
-        if (testsupport::underCi())
-            FAIL() << "the drivers' test programs were not assembled";
-        GTEST_SKIP() << "the drivers' test programs were not assembled";
-    }
-    Scorpion2RoundTripRig a;
-    runRoundTripRig(a, 1000);
-    a.d->bank = 2;
-    std::vector<SchemaEntry> schema;
-    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
-
-    Scorpion2RoundTripRig b;
-    runRoundTripRig(b, 1000);
-    ASSERT_EQ(b.d->bank, 0);
-    ASSERT_EQ(b.d->readPageTable[0x61], b.d->rom.data() + 0x0100);
-    SnapshotArchive load(SnapshotArchive::Load);
-    load.attachInput(saved.data(), saved.size(), &schema);
-    ASSERT_TRUE(visitDriver(load, *b.d));
-    ASSERT_FALSE(load.failed) << load.error;
-    EXPECT_EQ(b.d->board.readPages, nullptr);
-    b.step();
-    EXPECT_EQ(b.d->readPageTable[0x61], b.d->rom.data() + 0x4100);
-    EXPECT_EQ(b.d->board.readPages, b.d->readPageTable.data());
+    checkReadPagesFollowTheLoad<M1AReadPages>();
+    checkReadPagesFollowTheLoad<Scorpion2ReadPages>();
 }
 
 // --- the least machines side by side ----------------------------------------------------------
