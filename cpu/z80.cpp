@@ -328,6 +328,14 @@ inline void z80cpu::Ops::blockOut(int dir, bool repeat) const
 
 // ---- execution ----
 
+// A case of the step's switch. The table cycles are a constant of the case, so no register
+// holds them across the handler's bus calls.
+#define Z80_CASE(ctx, n)                                                                                     \
+    case n:                                                                                                  \
+        ctx.spend(kMain[n]);                                                                                 \
+        z80family::unprefixedCase<n>(ctx);                                                                   \
+        break;
+
 // One instruction, inlined into execute; the instruction after EI runs through runInstruction.
 [[gnu::always_inline]] inline void z80cpu::step()
 {
@@ -337,9 +345,8 @@ inline void z80cpu::Ops::blockOut(int dir, bool repeat) const
     regs.R++;
     QT = c.F() & XYF;
     uint8_t op = c.fetchByte();
-    live.cycles = kMain[op];
     switch (op) {
-        Z80FAMILY_UNPREFIXED_CASES(c)
+        Z80FAMILY_FAN256(Z80_CASE, c)
     }
     regs.PC = live.pc;
     Z80_ICount -= live.cycles;

@@ -95,31 +95,38 @@ template <class Ctx> Z80FAMILY_INLINE void setReg8(Ctx c, int r, uint32_t v)
 
 // ---- arithmetic and logic ----
 
+// Bit n of a ^ v ^ r is the carry (or borrow) into bit n of r = a + v (or a - v): H is bit 4,
+// C bit 8, and V the carry into bit 7 differing from the carry out of it.
+Z80FAMILY_INLINE uint32_t halfOverflow(uint32_t a, uint32_t v, uint32_t r)
+{
+    uint32_t x = a ^ v ^ r;
+    return (x & HF) | (((x >> 5) ^ (x >> 6)) & VF);
+}
+
 template <class Ctx> Z80FAMILY_INLINE void add8(Ctx c, uint8_t v, uint32_t carry)
 {
     uint32_t a = A(c);
     uint32_t r = a + v + carry;
-    c.setFlags(c.zs(r & 0xFF) | (r & XYF) | ((a ^ v ^ r) & HF) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) |
-               ((r >> 8) & CF));
     setA(c, r);
+    c.setFlags(z80tables::kResult9[r] | halfOverflow(a, v, r));
 }
 
 template <class Ctx> Z80FAMILY_INLINE void sub8(Ctx c, uint8_t v, uint32_t carry)
 {
     uint32_t a = A(c);
-    uint32_t r = a - v - carry;
-    c.setFlags(c.zs(r & 0xFF) | (r & XYF) | ((a ^ v ^ r) & HF) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | NF |
-               ((r >> 8) & CF));
+    uint32_t r = (a - v - carry) & 0x1FF;
     setA(c, r);
+    c.setFlags(z80tables::kResult9[r] | halfOverflow(a, v, r) | NF);
 }
 
 template <class Ctx> Z80FAMILY_INLINE void cp8(Ctx c, uint8_t v)
 {
     uint32_t a = A(c);
-    uint32_t r = a - v;
-    uint32_t xy = Ctx::kCpXYFromOperand ? v : r;
-    c.setFlags(c.zs(r & 0xFF) | (xy & XYF) | ((a ^ v ^ r) & HF) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | NF |
-               ((r >> 8) & CF));
+    uint32_t r = (a - v) & 0x1FF;
+    uint32_t f = z80tables::kResult9[r] | halfOverflow(a, v, r) | NF;
+    if constexpr (Ctx::kCpXYFromOperand)
+        f = (f & ~XYF) | (v & XYF);
+    c.setFlags(f);
 }
 
 // AND, XOR and OR: op is 4, 5 or 6 of the ALU field.
@@ -128,7 +135,7 @@ template <class Ctx> Z80FAMILY_INLINE void logic8(Ctx c, int op, uint8_t v)
     uint8_t a = A(c);
     uint8_t r = op == 4 ? (a & v) : op == 5 ? (a ^ v) : (a | v);
     setA(c, r);
-    c.setFlags(c.zsp(r) | (r & XYF) | (op == 4 ? HF : 0));
+    c.setFlags(z80tables::kResultP[r] | (op == 4 ? HF : 0));
 }
 
 // The ALU field (bits 5-3) of ADD, ADC, SUB, SBC, AND, XOR, OR and CP.
@@ -226,7 +233,7 @@ template <class Ctx> Z80FAMILY_INLINE uint8_t rot(Ctx c, int op, uint8_t v)
         break;
     }
     r &= 0xFF;
-    c.setFlags(c.zsp(r) | (r & XYF) | carry);
+    c.setFlags(z80tables::kResultP[r] | carry);
     return static_cast<uint8_t>(r);
 }
 

@@ -112,6 +112,28 @@ constexpr int parityEven(int v)
     return (v & 1) == 0;
 }
 
+// Flags of a byte result as most arithmetic and logic sets them, X and Y copied from it.
+// kResult9 takes the 9-bit result of an 8-bit add or subtract: S, Z, X and Y of its low byte and
+// its bit 8 as C. kResultP takes a byte: S, Z, X, Y and even parity as P/V.
+constexpr std::array<uint8_t, 512> makeResult9()
+{
+    std::array<uint8_t, 512> t{};
+    for (int r = 0; r < 512; ++r)
+        t[r] = static_cast<uint8_t>((r & 0xA8) | ((r & 0xFF) == 0 ? 0x40 : 0) | (r >> 8));
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> makeResultP()
+{
+    std::array<uint8_t, 256> t{};
+    for (int r = 0; r < 256; ++r)
+        t[r] = static_cast<uint8_t>((r & 0xA8) | (r == 0 ? 0x40 : 0) | (parityEven(r) ? 0x04 : 0));
+    return t;
+}
+
+inline constexpr std::array<uint8_t, 512> kResult9 = makeResult9();
+inline constexpr std::array<uint8_t, 256> kResultP = makeResultP();
+
 // DAA results indexed by A + 256*C + 512*H + 1024*N: the new A in the high byte, F in the low byte.
 constexpr std::array<uint16_t, 2048> makeDaa()
 {
