@@ -167,12 +167,14 @@ TEST(CabinetHardwareWindow, LogLinesReachTheDataWindowOnItsThread)
 TEST(CabinetHardwareWindow, ErrorBoxIsQueuedAndStopDoesNotWaitForIt)
 {
     HardwareWindow h;
+    // Stopped before the output is added: a poll still running when stop is asked would send the
+    // output before the writes fail, and the failing writes would then have nothing to send.
+    h.pac->stop();
     PacAssignment e;
     e.output = 1;
     e.kind = int(PacKind::AlwaysOn);
     h.pac->addEntry(e);
     h.pac->rebuildOutputMap();
-    h.pac->stop();
     h.writer->setFailWrites(true, "PacSetLEDStates failed");
     const uint64_t before = h.pac->pollCount();
     h.pac->startWorker();
