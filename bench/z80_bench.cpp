@@ -43,6 +43,8 @@ class BenchBoard final : public z80cpu {
 public:
     BenchBoard()
     {
+        // As the boards without an interrupt source run it; z80ex is not asked either.
+        pollInterrupts = false;
         for (size_t i = 0; i < sizeof kProgram; ++i)
             mem[i] = kProgram[i];
         reset();

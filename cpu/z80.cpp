@@ -364,8 +364,9 @@ void z80cpu::runInstruction()
     int32_t c0 = Z80_ICount;
     Z80_Running = 1;
     step();
-    if (int request = pendingInterrupt(); request != -1) [[unlikely]]
-        acceptInterrupt(request);
+    if (pollInterrupts) [[likely]]
+        if (int request = pendingInterrupt(); request != -1) [[unlikely]]
+            acceptInterrupt(request);
     int32_t c1 = Z80_ICount;
     if (c1 <= 0) [[unlikely]]
         Z80_ICount = c1 + Z80_IPeriod;

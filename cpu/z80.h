@@ -38,6 +38,7 @@ public:
     virtual void onRetn() = 0;
     virtual bool spare() = 0;
     // -1 nothing, -2 NMI, anything else a maskable request (vector byte, or an IM 0 instruction).
+    // Asked after every instruction while pollInterrupts is set.
     virtual int pendingInterrupt() = 0;
 
     // During a bus operation regs.PC is where the instruction has got to; Z80_ICount takes the
@@ -52,6 +53,9 @@ public:
     uint8_t QT = 0;
     uint8_t IOV = 0;
     uint32_t InitTables_virgin = 0;
+    // Cleared by a board that has no interrupt source: the poll would cost every instruction a
+    // call for an answer that is always -1. Part of the board's make, not of its state.
+    bool pollInterrupts = true;
     std::array<uint8_t, 512> PTable{};
     std::array<uint8_t, 512> ZSTable{};
     std::array<uint8_t, 512> ZSPTable{};

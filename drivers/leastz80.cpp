@@ -22,6 +22,7 @@ constexpr uint32_t kBlack = 0xFF000000u;
 
 SYS1Z80::SYS1Z80(const Z80BoardMap& m) : map(&m)
 {
+    pollInterrupts = false; // see pendingInterrupt
     for (uint32_t a = 0; a < m.romSize && a <= m.mirror; a += 0x100)
         pages[a >> 8] = kRom;
     for (const Z80MapWindow& w : m.ram)

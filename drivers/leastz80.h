@@ -89,7 +89,8 @@ public:
     void onReti() override {}
     void onRetn() override {}
     bool spare() override { return false; }
-    int pendingInterrupt() override { return -1; } // no interrupt source is emulated
+    // No interrupt source is emulated: the board does not have execute poll it (pollInterrupts).
+    int pendingInterrupt() final { return -1; }
 
     // What an address decodes to, without side effects: the byte, or -1 where nothing answers.
     int peek(uint32_t address) const;

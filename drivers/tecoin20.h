@@ -43,6 +43,7 @@ class ECOIN20_SND final : public z80cpu {
 public:
     static constexpr uint32_t kRomSize = 0x4000, kRamSize = 0x400;
 
+    ECOIN20_SND() { pollInterrupts = false; } // nothing interrupts the sound processor
     int in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
     int read(uint16_t address) override;

@@ -25,6 +25,35 @@ TEST(Z80Core, ResetState)
     EXPECT_EQ(b.Z80_Running, 1u);
 }
 
+// A board without an interrupt source is not asked for one: a request it would answer is never
+// taken, and it runs as a polled board that never answers.
+TEST(Z80Core, ABoardThatDoesNotPollIsNeverAskedForAnInterrupt)
+{
+    // EI, IM 1, then a loop: INC A, JR back.
+    const std::initializer_list<uint8_t> program = {0xFB, 0xED, 0x56, 0x3C, 0x18, 0xFD};
+    Z80TestBoard polled(program), quiet(program);
+    quiet.pollInterrupts = false;
+    quiet.reset();
+    EXPECT_FALSE(quiet.pollInterrupts) << "a reset keeps how the board is made";
+    quiet.request = 0xFF;
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(quiet.execute(), polled.execute());
+        ASSERT_EQ(quiet.regs.PC, polled.regs.PC);
+    }
+    EXPECT_EQ(quiet.polls, 0);
+    EXPECT_EQ(polled.polls, 200) << "once a step";
+    EXPECT_EQ(quiet.regs.AF, polled.regs.AF);
+    EXPECT_EQ(quiet.regs.SP, polled.regs.SP) << "nothing was pushed";
+    EXPECT_EQ(quiet.regs.R, polled.regs.R);
+    EXPECT_EQ(quiet.Z80_ICount, polled.Z80_ICount);
+    // The same board polled takes the request at once.
+    quiet.pollInterrupts = true;
+    quiet.execute();
+    EXPECT_EQ(quiet.polls, 1);
+    EXPECT_EQ(quiet.regs.PC, 0x38u);
+}
+
 TEST(Z80Core, CountdownReloadsButStepReturnsOwnCycles)
 {
     Z80TestBoard b({0x00});

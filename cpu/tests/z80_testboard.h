@@ -56,6 +56,7 @@ public:
     bool spare() override { return false; }
     int pendingInterrupt() override
     {
+        ++polls;
         int r = request;
         if (oneShot)
             request = -1;
@@ -72,5 +73,5 @@ public:
     int request = -1;
     int inValue = -1; // fixed byte for every port read when set
     bool oneShot = false;
-    int reads = 0, writes = 0, fetches = 0, stackWrites = 0, patches = 0, retis = 0, retns = 0;
+    int reads = 0, writes = 0, fetches = 0, stackWrites = 0, patches = 0, retis = 0, retns = 0, polls = 0;
 };
