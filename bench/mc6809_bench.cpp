@@ -53,11 +53,18 @@ void loadMix(Mc6809BenchBoard& b)
 
 } // namespace
 
+// Argument 0: every read through the board's read. 1: reads through a table of plain pages, as
+// the MPU4, M1A, SCORPION2 and DM01 boards give the core.
 static void BM_Mc6809InstructionMix(benchmark::State& state)
 {
     auto board = std::make_unique<Mc6809BenchBoard>();
     Mc6809BenchBoard& b = *board;
     loadMix(b);
+    std::array<const uint8_t*, 256> pages{};
+    for (size_t n = 0; n < pages.size(); ++n)
+        pages[n] = b.mem.data() + n * 256;
+    if (state.range(0) != 0)
+        b.readPages = pages.data();
     b.s = 0x8000;
     b.reset();
     constexpr int perRound = 10000;
@@ -70,4 +77,4 @@ static void BM_Mc6809InstructionMix(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * perRound);
     state.counters["cycles/instr"] = static_cast<double>(cycles) / double(state.iterations() * perRound);
 }
-BENCHMARK(BM_Mc6809InstructionMix);
+BENCHMARK(BM_Mc6809InstructionMix)->Arg(0)->Arg(1);
