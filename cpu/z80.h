@@ -52,10 +52,11 @@ public:
     uint8_t Q = 0;
     uint8_t QT = 0;
     uint8_t IOV = 0;
-    uint32_t InitTables_virgin = 0;
     // Cleared by a board that has no interrupt source: the poll would cost every instruction a
-    // call for an answer that is always -1. Part of the board's make, not of its state.
+    // call for an answer that is always -1. Part of the board's make, not of its state; it sits
+    // in what was padding, so the core's size and its saved layout stay as they were.
     bool pollInterrupts = true;
+    uint32_t InitTables_virgin = 0;
     std::array<uint8_t, 512> PTable{};
     std::array<uint8_t, 512> ZSTable{};
     std::array<uint8_t, 512> ZSPTable{};
