@@ -139,15 +139,13 @@ constexpr Table kCB = makeCB();
 constexpr Table kED = makeED();
 constexpr Table kXY = makeXY();
 
+// S, Z, X, Y and parity of a byte come from z80tables::kResultP.
 struct FlagTables {
-    std::array<uint8_t, 256> zs{};  // S and Z of a byte
-    std::array<uint8_t, 256> zsp{}; // S, Z and parity
+    std::array<uint8_t, 256> zs{}; // S and Z of a byte
     constexpr FlagTables()
     {
-        for (int v = 0; v < 256; ++v) {
+        for (int v = 0; v < 256; ++v)
             zs[v] = static_cast<uint8_t>((v & z80family::SF) | (v == 0 ? ZF : 0));
-            zsp[v] = static_cast<uint8_t>(zs[v] | (z80tables::parityEven(v) ? VF : 0));
-        }
     }
 };
 constexpr FlagTables kFlags;
@@ -201,7 +199,6 @@ struct Z20Z180::Ops {
     uint32_t& HL2() const { return cpu.hl2; }
     void setFlags(uint32_t f) const { cpu.af = (cpu.af & 0xFF00) | (f & 0xFF); }
     static uint8_t zs(uint32_t v) { return kFlags.zs[v]; }
-    static uint8_t zsp(uint32_t v) { return kFlags.zsp[v]; }
 
     // Logical addresses through the MMU. The fetch and memory paths are forced inline: GCC leaves
     // them out of the opcode switch otherwise, which costs the benchmark a few per cent.
@@ -518,13 +515,13 @@ bool Z20Z180::Ops::edExtension(uint8_t op) const
             uint8_t v = cpu.ioIn(fetchByte());
             if (y != 6)
                 setReg8(*this, y, v);
-            setFlags((F(*this) & CF) | kFlags.zsp[v] | (v & XYF));
+            setFlags((F(*this) & CF) | z80tables::kResultP[v]);
             return true;
         }
         case 1: cpu.ioOut(fetchByte(), y == 6 ? 0 : reg8(*this, y)); return true;
         case 4: { // TST r / TST (HL)
             uint8_t v = static_cast<uint8_t>(A(*this) & (y == 6 ? read(cpu.hl) : reg8(*this, y)));
-            setFlags(kFlags.zsp[v] | (v & XYF) | HF);
+            setFlags(z80tables::kResultP[v] | HF);
             return true;
         }
         default: ++cpu.illegalOps; return true;
@@ -534,13 +531,13 @@ bool Z20Z180::Ops::edExtension(uint8_t op) const
         switch (y) {
         case 4: { // TST n
             uint8_t v = static_cast<uint8_t>(A(*this) & fetchByte());
-            setFlags(kFlags.zsp[v] | (v & XYF) | HF);
+            setFlags(z80tables::kResultP[v] | HF);
             return true;
         }
         case 6: { // TSTIO n
             uint8_t n = fetchByte();
             uint8_t v = static_cast<uint8_t>(cpu.ioIn(static_cast<uint16_t>(cpu.bc & 0xFF)) & n);
-            setFlags((F(*this) & CF) | kFlags.zsp[v] | (v & XYF));
+            setFlags((F(*this) & CF) | z80tables::kResultP[v]);
             return true;
         }
         default: { // MLT rr

@@ -50,7 +50,6 @@ struct z80cpu::Ops {
     Z80FAMILY_INLINE uint32_t& HL2() const { return cpu.regs.HL2; }
     Z80FAMILY_INLINE uint8_t F() const { return static_cast<uint8_t>(cpu.regs.AF); }
     Z80FAMILY_INLINE uint8_t zs(uint32_t v) const { return cpu.ZSTable[v]; }
-    Z80FAMILY_INLINE uint8_t zsp(uint32_t v) const { return cpu.ZSPTable[v]; }
     Z80FAMILY_INLINE uint8_t parity(uint32_t v) const { return cpu.PTable[v]; }
     Z80FAMILY_INLINE void setFlags(uint32_t f) const
     {

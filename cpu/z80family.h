@@ -3,7 +3,7 @@
 // by their sources. A core runs them through its view, Ctx, a small copyable accessor that gives:
 //   registers      AF() BC() DE() HL() IX() IY() SP() PC() AF2() BC2() DE2() HL2(), as uint32_t&
 //   flags          setFlags(f): F alone (the NMOS Z80 also notes that the flags were written);
-//                  zs(v) and zsp(v): S and Z, and S, Z and parity, of a byte
+//                  zs(v): S and Z of a byte (S, Z, X, Y and parity: z80tables::kResultP)
 //   bus            fetchByte() fetchWord() read(a) write(a, v) readWord(a) writeWord(a, v) push(v)
 //                  pop() in(port) out(port, v); fetchJumpWord() for an operand JP cc and a CALL
 //                  not taken read (the Z80 takes the high byte first)
@@ -661,7 +661,7 @@ template <class Ctx> inline void ed(Ctx c)
             c.setWZ((c.BC() + 1) & 0xFFFF);
             if (y != 6)
                 setReg8(c, y, v);
-            c.setFlags((F(c) & CF) | c.zsp(v) | (v & XYF));
+            c.setFlags((F(c) & CF) | z80tables::kResultP[v]);
             return;
         }
         case 1:
@@ -725,7 +725,7 @@ template <class Ctx> inline void ed(Ctx c)
                     acc = static_cast<uint8_t>((acc & 0xF0) | (m >> 4));
                 }
                 setA(c, acc);
-                c.setFlags((F(c) & CF) | c.zsp(acc) | (acc & XYF));
+                c.setFlags((F(c) & CF) | z80tables::kResultP[acc]);
                 c.setWZ((a + 1u) & 0xFFFF);
                 return;
             }
