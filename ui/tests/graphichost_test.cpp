@@ -104,12 +104,17 @@ TEST(GraphicEditorHost, SizeDialogRefusesWhatIsNoSize)
     };
     const Step steps[] = {{"0", "20", true}, {"abc", "20", true}, {"30", "-4", true}, {"$1E", " 40", false}};
     std::size_t next = 0;
-    std::function<void()> answer = [&] {
+    // Only the size dialog: a box an earlier test left open must not be answered in its place.
+    auto sizeDialog = [] {
         QDialog* dialog = nullptr;
         for (QWidget* x : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QDialog*>(x);
                 d && d->isVisible() && d->windowTitle() == "Resize Bitmap")
                 dialog = d;
+        return dialog;
+    };
+    std::function<void()> answer = [&] {
+        QDialog* dialog = sizeDialog();
         if (!dialog) {
             QTimer::singleShot(5, &t.w, answer);
             return;
@@ -132,11 +137,17 @@ TEST(GraphicEditorHost, SizeDialogRefusesWhatIsNoSize)
     EXPECT_EQ(t.messages.size(), 3u);
 
     // Cancel keeps the size.
-    QTimer::singleShot(0, &t.w, [&] {
-        for (QWidget* x : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(x); d && d->isVisible())
-                d->findChild<QPushButton*>(QStringLiteral("ResizeCancel"))->click();
-    });
+    std::function<void()> cancel = [&] {
+        QDialog* dialog = sizeDialog();
+        if (!dialog) {
+            QTimer::singleShot(5, &t.w, cancel);
+            return;
+        }
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("ResizeCancel"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    };
+    QTimer::singleShot(0, &t.w, cancel);
     EXPECT_FALSE(t.w.askBitmapSize(&t.w, width, height));
     EXPECT_EQ(width, 30);
 }
