@@ -93,11 +93,9 @@ tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound
     hardware/hardware_tests shell/shell_tests)
 # Tests that start an outside program through QProcess, whose clone-based start the thread
 # sanitizer's runtime cannot follow (it stops on a failed check); they run in the release build.
-# The cabinet hardware's error-box test misses its box now and then when the whole binary runs
-# under this sanitizer, and nowhere else; until that is understood it runs in the other two builds.
 declare -A tsan_filter=(
     [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten:TitleMatching.NoiseExpressionAgreesWithPcre2grep:PortableLibraryStore.FileNameFromTheDigestOfTheGamesFolder:ManagerCommands.OpenFolderAsksTheFileManagerOrOpensTheFolder"
-    [ui/ui_tests]="-ImageFields.PillowBitmapsRoundTripThroughAField:RomUnpack.SplitMatchesPythonSlicingOfEachMiB:SamplePlayerForm.PlaysListsAndSavesTheDemoMachinesEffects:CabinetHardwareWindow.ErrorBoxIsQueuedAndStopDoesNotWaitForIt"
+    [ui/ui_tests]="-ImageFields.PillowBitmapsRoundTripThroughAField:RomUnpack.SplitMatchesPythonSlicingOfEachMiB:SamplePlayerForm.PlaysListsAndSavesTheDemoMachinesEffects"
     [ui/cabinet/cabinet_tests]="-TouchSettings.GameIdIsTheMd5OfThePathInTheGamesFolder"
     [shell/shell_tests]="SetSessionMain.*:StationWindows.*:SetBanks.*:SetDiagnostics.*:SetStress.*:TouchSets.*"
 )

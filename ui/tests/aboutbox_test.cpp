@@ -80,14 +80,18 @@ TEST(AboutBox, EscapeClosesItWithoutAReport)
         QTest::keyClick(box, Qt::Key_Escape);
         escaped = true;
     });
-    // Should Escape not close it, the box is closed a second later so that the test ends.
+    // Should Escape not close it, the box is closed a second later so that the test ends. The
+    // timer ends with the test: left running, it would click the first box a later test shows.
     bool forced = false;
-    QTimer::singleShot(1000, [&forced] {
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    fallback.callOnTimeout([&forced] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             forced = true;
             box->button(QMessageBox::Ok)->click();
         }
     });
+    fallback.start(1000);
     showAboutBox(nullptr, [&reports] { ++reports; });
     EXPECT_TRUE(escaped);
     EXPECT_FALSE(forced) << "Escape left the About box open";
