@@ -463,7 +463,9 @@ struct mc6809::Exec {
         sp = (sp - 1) & 0xFFFF;
         c.write(w(sp), v);
     }
-    [[gnu::always_inline]] void push16(uint32_t& sp, uint32_t v)
+    // v is read again after the first write, so that nothing is held across the call: a value
+    // held there takes a register every instruction saves and restores.
+    [[gnu::always_inline]] void push16(uint32_t& sp, const uint32_t& v)
     {
         push8(sp, lo(v));
         push8(sp, lo(v >> 8));
@@ -570,10 +572,12 @@ struct mc6809::Exec {
         push16(c.s, c.pc);
         jumpTo(c.pc + off);
     }
-    [[gnu::always_inline]] void jsr(uint16_t at)
+    // The addressing mode leaves the target in ea as well; taken from there after the pushes, it
+    // is not held across them.
+    [[gnu::always_inline]] void jsr(uint16_t)
     {
         push16(c.s, c.pc);
-        jumpTo(at);
+        jumpTo(c.ea);
     }
 
     // --- inherent and register operations

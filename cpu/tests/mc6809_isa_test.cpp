@@ -470,6 +470,44 @@ TEST(Mc6809Bus, WordsGoHighByteFirst)
     EXPECT_EQ(b.pc, 0x2000u);
 }
 
+// Every form of subroutine call stacks the address after itself and lands on its own target,
+// whether the addressing mode reads a pointer or not.
+TEST(Mc6809Stack, SubroutineCallsInEveryForm)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<uint8_t> program;
+        uint16_t target;
+        uint16_t returnTo;
+        int cycles;
+    };
+    const Case cases[] = {
+        {"JSR direct", {0x9D, 0x40}, 0x2040, 0x1002, 7},
+        {"JSR ,X", {0xAD, 0x84}, 0x3000, 0x1002, 7},
+        {"JSR 5,X", {0xAD, 0x05}, 0x3005, 0x1002, 8},
+        {"JSR [,X]", {0xAD, 0x94}, 0x4567, 0x1002, 10},
+        {"JSR [$2100]", {0xAD, 0x9F, 0x21, 0x00}, 0x5678, 0x1004, 12},
+        {"JSR extended", {0xBD, 0x20, 0x00}, 0x2000, 0x1003, 8},
+        {"BSR", {0x8D, 0x10}, 0x1012, 0x1002, 7},
+        {"LBSR", {0x17, 0x01, 0x00}, 0x1103, 0x1003, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mc6809TestBoard b;
+        b.start(c.program);
+        b.dp = 0x2000;
+        b.x = 0x3000;
+        b.setWord(0x3000, 0x4567);
+        b.setWord(0x2100, 0x5678);
+        b.ea = 0xFFFF; // left by an earlier instruction
+        EXPECT_EQ(b.execute(), c.cycles);
+        EXPECT_EQ(b.pc, c.target);
+        EXPECT_EQ(b.s, 0x8000u - 2);
+        EXPECT_EQ(b.word(0x8000 - 2), c.returnTo);
+        EXPECT_EQ(b.writes(), 2);
+    }
+}
+
 TEST(Mc6809Stack, SoftwareInterrupts)
 {
     struct Case {
