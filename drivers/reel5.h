@@ -17,7 +17,9 @@ public:
 
     struct reel {
         int32_t delay = 0;
-        uint32_t pos = kIdle; // next program byte; kIdle while no program runs
+        // Next program byte; kProgram while a wait in the last byte runs, kIdle while no program
+        // runs.
+        uint32_t pos = kIdle;
         std::array<uint8_t, kProgram> buffer{};
         uint16_t position = 0; // 0-255 within a revolution
         uint8_t last_command = 0;

@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             b.reel2.tick();
         }
     }
+    // A wait in a program's last byte leaves the next byte one past the buffer until it ends.
     for (const reel5* node : {&b.reelp, &b.reel2})
         for (const auto& ch : node->reels)
-            romfuzz::check(ch.pos == reel5::kIdle || ch.pos < reel5::kProgram);
+            romfuzz::check(ch.pos == reel5::kIdle || ch.pos <= reel5::kProgram);
     // A reel frame straight to a node: the reply never outgrows its buffer.
     std::vector<uint8_t> frame(data, data + std::min<size_t>(size, 64));
     frame.resize(std::max<size_t>(frame.size(), reel5::kMaxReply) + 8, 0);

@@ -667,6 +667,28 @@ TEST(Reel5, BoundsKeepEverythingInsideTheNode)
     n.tick();
     EXPECT_EQ(n.reels[0].pos, reel5::kIdle) << "the program ended where the buffer does";
     EXPECT_EQ(n.reels[0].position, 50);
+    // A wait in the last byte: while it runs the next byte is the one past the buffer, which
+    // nothing reads, and the program ends when it is over.
+    reel5 w;
+    std::vector<uint8_t> last{0x7F, 0x10, 0x9F, 50, 0x00};
+    last.insert(last.end(), 49, 0x83);
+    last.push_back(0x02);
+    last.push_back(0);
+    last.push_back(0);
+    EXPECT_EQ(w.message(last.data(), static_cast<int>(last.size())), 5);
+    w.tick();
+    EXPECT_EQ(w.reels[0].pos, uint32_t(reel5::kProgram));
+    EXPECT_EQ(w.reels[0].position, 49);
+    auto where = frame({0x10, 0xA1, 0x00});
+    EXPECT_EQ(send(w, where, 6), 7);
+    EXPECT_EQ(where[3], reel5::kProgram);
+    auto cut = frame({0x10, 0x83, 0x00, 0x00, 0x05});
+    EXPECT_EQ(send(w, cut, 8), 7);
+    EXPECT_EQ(cut[3] << 8 | cut[4], 0) << "no loop to cut past the end";
+    for (int i = 0; i < 3; ++i)
+        w.tick();
+    EXPECT_EQ(w.reels[0].pos, reel5::kIdle);
+    EXPECT_EQ(w.reels[0].position, 49);
     // A loop reduction of 0 with a running loop removes nothing and ends.
     reel5 m;
     auto g = frame({0x10, 0x96, 0x00, 0x05, 0x86, 0x00, 0x20, 0x87});
