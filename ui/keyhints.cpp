@@ -6,8 +6,11 @@
 
 void MainWindow::showKeyHints(bool show)
 {
-    for (QWidget* w : keyHints)
+    // Hidden now: the deletion waits for the event loop, and the hints must not stay up until then.
+    for (QWidget* w : keyHints) {
+        w->hide();
         w->deleteLater();
+    }
     keyHints.clear();
     if (!show || !cabinet)
         return;

@@ -128,8 +128,12 @@ Form::Form(QWidget* parent, Host hostIn) : host(std::move(hostIn))
 
 Form::~Form()
 {
-    if (form_ && form_->window)
+    // Hidden now, since its handlers end with the form; the deletion waits for the event loop,
+    // because the form may end inside one of the window's own signals.
+    if (form_ && form_->window) {
+        form_->window->hide();
         form_->window->deleteLater();
+    }
 }
 
 bool Form::built() const

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,8 +62,12 @@ TEST(KeyHints, OneHintPerVisibleButtonWithAShortcut)
     EXPECT_EQ(first->pos(),
               QPoint(global.x() + (bw - first->width()) / 2, global.y() + (bh - first->height()) / 2 - 2));
 
+    // Withdrawn hints leave the screen at once, not when their deletion comes round.
+    const QPointer<QWidget> shown = first;
     hw.w.showKeyHints(false);
     EXPECT_TRUE(hw.w.keyHints.isEmpty());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isVisible());
 }
 
 TEST(KeyHints, NoneWithoutShortcuts)

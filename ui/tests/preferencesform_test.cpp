@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
@@ -158,6 +159,20 @@ TEST(PreferencesForm, TagsNameTheSettings)
         EXPECT_STREQ(prefs::settingOfTag(r.tag), r.setting) << r.tag;
     for (const int none : {-1, 1, 9, 31, 100})
         EXPECT_EQ(prefs::settingOfTag(none), nullptr) << none;
+}
+
+// A form that ends takes its window out of sight at once, though the window itself is deleted
+// only when the event loop next runs: a window left up would answer with the form's handlers.
+TEST(PreferencesForm, AnEndedFormsWindowIsHiddenAtOnce)
+{
+    OpenForm f;
+    QPointer<QWidget> window = f.form->window();
+    ASSERT_TRUE(window && window->isVisible());
+    f.form.reset();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }
 
 TEST(PreferencesForm, EmptyStoreShowsTheDefaults)
