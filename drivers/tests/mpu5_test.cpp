@@ -584,6 +584,16 @@ int send(reel5& n, std::vector<uint8_t>& f, int length)
     return n.message(f.data(), length);
 }
 
+// A program for channel 0 of any length, in the long form that carries its length in a byte.
+std::vector<uint8_t> programFrame(const std::vector<uint8_t>& program)
+{
+    std::vector<uint8_t> f{0x7F, 0x10, 0x9F, static_cast<uint8_t>(program.size()), 0x00};
+    f.insert(f.end(), program.begin(), program.end());
+    f.push_back(0);
+    f.push_back(0);
+    return f;
+}
+
 TEST(Reel5, ProgramsStepWaitAndEnd)
 {
     reel5 n;
@@ -658,11 +668,7 @@ TEST(Reel5, BoundsKeepEverythingInsideTheNode)
         EXPECT_EQ(ch.pos, reel5::kIdle);
     EXPECT_EQ(n.last_opto, before.last_opto);
     // A program longer than the buffer is cut to 50 bytes, and one running off the end stops.
-    std::vector<uint8_t> big{0x7F, 0x10, 0x9F, 70, 0x00};
-    for (int i = 0; i < 70; ++i)
-        big.push_back(0x83);
-    big.push_back(0);
-    big.push_back(0);
+    std::vector<uint8_t> big = programFrame(std::vector<uint8_t>(70, 0x83));
     EXPECT_EQ(n.message(big.data(), static_cast<int>(big.size())), 5);
     n.tick();
     EXPECT_EQ(n.reels[0].pos, reel5::kIdle) << "the program ended where the buffer does";
@@ -670,11 +676,9 @@ TEST(Reel5, BoundsKeepEverythingInsideTheNode)
     // A wait in the last byte: while it runs the next byte is the one past the buffer, which
     // nothing reads, and the program ends when it is over.
     reel5 w;
-    std::vector<uint8_t> last{0x7F, 0x10, 0x9F, 50, 0x00};
-    last.insert(last.end(), 49, 0x83);
-    last.push_back(0x02);
-    last.push_back(0);
-    last.push_back(0);
+    std::vector<uint8_t> program(49, 0x83);
+    program.push_back(0x02);
+    std::vector<uint8_t> last = programFrame(program);
     EXPECT_EQ(w.message(last.data(), static_cast<int>(last.size())), 5);
     w.tick();
     EXPECT_EQ(w.reels[0].pos, uint32_t(reel5::kProgram));
