@@ -363,7 +363,7 @@ void z80cpu::runInstruction()
     int32_t c0 = Z80_ICount;
     Z80_Running = 1;
     step();
-    if (pollInterrupts) [[likely]]
+    if (pollInterrupts)
         if (int request = pendingInterrupt(); request != -1) [[unlikely]]
             acceptInterrupt(request);
     int32_t c1 = Z80_ICount;
