@@ -12,6 +12,7 @@
 #include <string>
 
 using cf5372test::Board5372;
+using cf5372test::kCode5372;
 
 namespace {
 
