@@ -1,4 +1,5 @@
 #include "cpu/mc6809.h"
+#include "cpu/mc6809_exec.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,9 +9,11 @@
 
 namespace {
 
-// Flat 64 KB board: what remains is the core and its virtual bus.
+// Flat 64 KB board with its own execute, as every 6809 board of the tree has: what remains is the
+// core and the board's plain reads and writes.
 class Mc6809BenchBoard final : public Z20M6809 {
 public:
+    int32_t execute() override { return executeOn(*this); }
     uint8_t read(uint16_t address) override { return mem[address]; }
     void write(uint16_t address, uint8_t value) override { mem[address] = value; }
     void load(uint16_t at, std::initializer_list<uint8_t> bytes)

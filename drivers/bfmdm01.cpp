@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/buswatch.h"
+#include "cpu/mc6809_exec.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ Z20BfmDm01::Z20BfmDm01()
         else if (at >= kRomStart)
             readPageTable[page] = rom.data() + at;
     }
+}
+
+int32_t Z20BfmDm01::execute()
+{
+    return executeOn(*this);
 }
 
 uint8_t Z20BfmDm01::read(uint16_t address)

@@ -32,6 +32,8 @@ public:
     Z20BfmDm01(const Z20BfmDm01&) = delete;
     Z20BfmDm01& operator=(const Z20BfmDm01&) = delete;
 
+    // The core compiled against this board's read and write.
+    int32_t execute() override;
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
@@ -112,7 +114,7 @@ inline int32_t bfm6809Step(Z20BfmDm01& b)
     int32_t cycles = b.irqCarry;
     b.irqCarry = 0;
     selectMc6809ReadPages(b, Z20BfmDm01::kDebugSlot, b.readPageTable);
-    cycles += b.mc6809::execute();
+    cycles += b.execute();
     b.acc += cycles;
     if (b.acc >= Z20BfmDm01::kTimerPeriod) {
         b.acc -= Z20BfmDm01::kTimerPeriod;

@@ -5,6 +5,7 @@
 #include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/tsystem.h"
+#include "cpu/mc6809_exec.h"
 #include "cpu/mc6809readpages.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/soundmanager.h"
@@ -43,6 +44,11 @@ M1A::M1A()
     oki.out = &okiStream;
     hopper.number = 1;
     hopper.seed = &rng.seed;
+}
+
+int32_t M1A::execute()
+{
+    return executeOn(*this);
 }
 
 uint8_t M1A::read(uint16_t address)

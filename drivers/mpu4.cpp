@@ -7,6 +7,7 @@
 #include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/tsystem.h"
+#include "cpu/mc6809_exec.h"
 #include "cpu/mc6809readpages.h"
 #include "devices/coinentry.h"
 #include "sound/core/effecttable.h"
@@ -327,6 +328,11 @@ void MPU4_20::reset()
     syncSeg7();
     if (meterOut)
         *meterOut = static_cast<uint8_t>(meterBank.last);
+}
+
+int32_t MPU4_20::execute()
+{
+    return executeOn(*this);
 }
 
 // Every access of the processor is reported to the process-wide bus watch after it is decoded.

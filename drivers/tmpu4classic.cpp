@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/buswatch.h"
+#include "cpu/mc6809_exec.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/peekcpu.h"
 #include "drivers/powerfail.h"
@@ -145,7 +146,7 @@ void MPU4::driveMeters(int32_t lines)
 
 int32_t MPU4::stepOne()
 {
-    const int32_t c = mc6809::execute();
+    const int32_t c = execute();
     sys->Total_cycles += static_cast<uint32_t>(c);
     if (lampDriveLeft > 0) {
         lampDriveLeft -= c;
@@ -216,6 +217,11 @@ void MPU4::stepReelNibbles(uint8_t value, int first)
 {
     reelRecord.stepReel(value & 0x0F, first);
     reelRecord.stepReel(value >> 4, first + 1);
+}
+
+int32_t MPU4::execute()
+{
+    return executeOn(*this);
 }
 
 uint8_t MPU4::read(uint16_t address)

@@ -8,6 +8,7 @@
 
 #include "base/buswatch.h"
 #include "base/diagswitch.h"
+#include "cpu/mc6809_exec.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
@@ -82,7 +83,7 @@ int32_t SCORPION2::runOne(bool stepping)
     }
     TSystem::TraceEntry& entry = parent->nextTraceEntry();
     entry.pc = (pc & 0xFFFF) | static_cast<uint32_t>(page) << 16;
-    const int32_t c = mc6809::execute();
+    const int32_t c = execute();
     parent->Total_cycles += static_cast<uint32_t>(c);
     if (!stepping && dm01.loaded) {
         Z20BfmDm01Clock clock{dm01Acc};
@@ -122,6 +123,11 @@ int32_t SCORPION2::step()
     return firstgen::runState(
         *parent, TSCORPION2::kStoppedAfterStep, [this] { return runOne(false); },
         [this] { return runOne(true); }, [this] { parent->hard_reset(); }, true);
+}
+
+int32_t SCORPION2::execute()
+{
+    return executeOn(*this);
 }
 
 uint8_t SCORPION2::read(uint16_t address)

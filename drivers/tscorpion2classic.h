@@ -47,6 +47,8 @@ public:
     SCORPION2();
     ~SCORPION2();
 
+    // The core compiled against this board's read and write.
+    int32_t execute() override;
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/buswatch.h"
+#include "cpu/mc6809_exec.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ ADDER2_CPU::ADDER2_CPU() : frame(static_cast<size_t>(kWidth) * kHeight, 0xFF0000
 uint32_t ADDER2_CPU::penColour(uint8_t byte)
 {
     return 0xFF000000u + ((byte >> 3) & 3u) * 0x550000u + ((byte >> 1) & 3u) * 0x5500u + (byte & 1u) * 0xFFu;
+}
+
+int32_t ADDER2_CPU::execute()
+{
+    return executeOn(*this);
 }
 
 uint8_t ADDER2_CPU::read(uint16_t a)

@@ -29,6 +29,8 @@ public:
 
     ADDER2_CPU();
 
+    // The core compiled against this board's read and write.
+    int32_t execute() override;
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 

@@ -30,7 +30,11 @@ class Sample;
 class TSYS85_20;
 struct Z20CabinetEffects;
 
-class SYS85_20 final : public Bfm6809Cpu<TSYS85_20> {};
+class SYS85_20 final : public Bfm6809Cpu<TSYS85_20> {
+public:
+    // The core compiled against this board's read and write.
+    int32_t execute() override;
+};
 
 class TSYS85_20 final : public Bfm6809System<TSYS85_20> {
 public:

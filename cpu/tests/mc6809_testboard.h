@@ -1,13 +1,15 @@
 #pragma once
 
 #include "cpu/mc6809.h"
+#include "cpu/mc6809_exec.h"
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
-// Flat 64 KB RAM board that records every bus access, for the 6809 core tests.
+// Flat 64 KB RAM board that records every bus access, for the 6809 core tests. On its own it runs
+// the core's virtual execute.
 struct Mc6809BusAccess {
     uint16_t address;
     uint8_t value;
@@ -15,12 +17,12 @@ struct Mc6809BusAccess {
     bool operator==(const Mc6809BusAccess&) const = default;
 };
 
-class Mc6809TestBoard final : public Z20M6809 {
+class Mc6809RamBoard : public Z20M6809 {
 public:
     static constexpr uint16_t origin = 0x1000;
 
     // Program bytes at `origin`, pc there, S and U on empty stacks, no wait and no interrupt line.
-    explicit Mc6809TestBoard(std::initializer_list<uint8_t> program = {}) { start(program); }
+    explicit Mc6809RamBoard(std::initializer_list<uint8_t> program = {}) { start(program); }
 
     void start(std::initializer_list<uint8_t> program, uint16_t at = origin)
     {
@@ -95,4 +97,11 @@ public:
 
     std::array<uint8_t, 0x10000> mem{};
     std::vector<Mc6809BusAccess> log;
+};
+
+// The tests' board: it runs the core compiled against it, as the boards of the tree do.
+class Mc6809TestBoard final : public Mc6809RamBoard {
+public:
+    using Mc6809RamBoard::Mc6809RamBoard;
+    int32_t execute() override { return executeOn(*this); }
 };
