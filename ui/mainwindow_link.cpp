@@ -293,11 +293,16 @@ void MainWindow::embedInHost(const QRect& rect, std::size_t host)
     if (!embeddedInHost)
         return;
     embeddedInHost = false;
+    // The host often goes away together with a top box whose slave has just closed its window:
+    // the screen mode's own show() must not bring that window back, or the program never ends.
+    const bool shown = isVisible();
     setOwner(0, windowLink && windowLink->following);
     if (savedScreenMode != screenMode)
         setScreenMode(savedScreenMode);
     if (savedScreenMode == 2)
         setGeometry(savedWindowRect);
+    if (!shown)
+        hide();
     scheduleGeometryAnnounce();
 }
 

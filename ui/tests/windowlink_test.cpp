@@ -164,6 +164,27 @@ TEST(WindowLinkHost, EmbeddedFollowerGetsItsModeAndPlaceBack)
     }
 }
 
+TEST(WindowLinkHost, AFollowerClosedWhileEmbeddedStaysClosedWhenItsHostGoes)
+{
+    // A slave closes when its top box goes, and the host's window goes at the same moment: its
+    // release must not show the closed window again, or the program would never end.
+    LinkedWindow lw;
+    MainWindow& w = *lw.window;
+    w.show();
+    lw.link->following = true;
+    ASSERT_EQ(w.screenMode, 0);
+    w.linkHooks.setWindowOwner = [](std::size_t, bool) {};
+    w.embedInHost(QRect(5, 6, 300, 200), 77);
+    ASSERT_EQ(w.screenMode, 2);
+    ASSERT_TRUE(w.close());
+    ASSERT_FALSE(w.isVisible());
+
+    w.embedInHost(QRect(), 0);
+    EXPECT_FALSE(w.embeddedInHost);
+    EXPECT_EQ(w.screenMode, 0) << "its own mode comes back";
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST(WindowLinkHost, LeaderEmbedsOnlyWhenEveryFollowerGeometryIsKnown)
 {
     LinkedWindow lw;
