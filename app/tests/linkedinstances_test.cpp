@@ -149,7 +149,9 @@ TEST(LinkedInstances, ATopBoxSavesItsSetAtSigtermAndResumesItNextTime)
         << set.out();
     EXPECT_EQ(set.out().find(" not resumed"), std::string::npos) << set.out();
     EXPECT_EQ(set.endTop(), 0);
-    EXPECT_TRUE(set.waitFor([&] { return set.running().empty(); }, 10000));
+    EXPECT_TRUE(set.waitFor([&] { return set.running().empty(); }, 10000))
+        << set.running().size() << " still running\n"
+        << set.out();
 }
 
 TEST(LinkedWindows, ATopBoxWindowSetIsCompletedByItsSlavesJoins)
