@@ -4,8 +4,9 @@
 
 // Motorola MC6809 interpreter. A board derives from it (or from Z20M6809), owns it as its own
 // base, supplies the memory map through read and write, calls execute once per instruction and
-// raises interrupts itself after each instruction. A final board overrides execute with
-// executeOn(*this), the same instruction set compiled against its own read and write.
+// raises interrupts itself after each instruction. A board whose read and write are final (a
+// final board, or a shared base that marks them final) overrides execute with executeOn(*this),
+// the same instruction set compiled against its own read and write.
 class mc6809 {
 public:
     // Condition code bits.
@@ -98,9 +99,10 @@ protected:
     // Sets E and stacks the entire state byte by byte, PC low first.
     void pushEntireState();
 
-    // execute compiled against board's own read and write (cpu/mc6809_exec.h). A final board
-    // overrides execute with it, so that each bus access is a direct call, or none, instead of
-    // a virtual one: those calls were the largest cost of an instruction.
+    // execute compiled against board's own read and write (cpu/mc6809_exec.h). A board whose
+    // read and write are final overrides execute with it, so that each bus access is a direct
+    // call, or none, instead of a virtual one: those calls were the largest cost of an
+    // instruction.
     template <class Board> static int32_t executeOn(Board& board);
 
 private:

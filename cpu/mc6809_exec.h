@@ -1,7 +1,8 @@
 #pragma once
 // The 6809 instruction set as a template over the bus: mc6809::executeOn compiles it against a
-// final board, whose read and write the compiler then calls directly, or inlines, instead of
-// through the core's virtual functions. Include it only where such an execute is defined.
+// board whose read and write are final, which the compiler then calls directly, or inlines,
+// instead of through the core's virtual functions. Include it only where such an execute is
+// defined.
 #include "cpu/mc6809.h"
 
 #include <array>

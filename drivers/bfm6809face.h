@@ -13,19 +13,22 @@
 #include "base/statemarks.h"
 #include "base/tsystem.h"
 #include "cpu/mc6809.h"
+#include "cpu/mc6809_exec.h"
 #include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
-// The main processor: every access goes through the board's map and then the bus watch.
+// The main processor: every access goes through the board's map and then the bus watch. Its read
+// and write are final, so the core runs compiled against them.
 template <class Board> class ZSTATE_FACE Bfm6809Cpu : public Z20M6809 {
 public:
-    uint8_t read(uint16_t address) override
+    int32_t execute() override { return executeOn(*this); }
+    uint8_t read(uint16_t address) final
     {
         const uint8_t v = wired->readMemory(address);
         vorn::busWatchRead(0, 1, address, v, pc);
         return v;
     }
-    void write(uint16_t address, uint8_t value) override
+    void write(uint16_t address, uint8_t value) final
     {
         wired->writeMemory(address, value);
         vorn::busWatchWrite(0, 1, address, value, pc);

@@ -7,7 +7,6 @@
 
 #include "base/diagswitch.h"
 #include "base/files.h"
-#include "cpu/mc6809_exec.h"
 #include "devices/ledmirror.h"
 #include "drivers/romunscramble.h"
 #include "sound/core/soundmanager.h"
@@ -48,11 +47,6 @@ TSCORPION1_20::TSCORPION1_20(std::string_view fileStem, std::string_view basePat
 TSCORPION1_20::~TSCORPION1_20() = default;
 
 // ---- memory map
-
-int32_t SCORPION1_20::execute()
-{
-    return executeOn(*this);
-}
 
 uint8_t TSCORPION1_20::unmappedRead(uint16_t address)
 {

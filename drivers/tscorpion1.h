@@ -34,11 +34,7 @@
 class TSCORPION1_20;
 class Z20SoundManager;
 
-class SCORPION1_20 final : public Bfm6809Cpu<TSCORPION1_20> {
-public:
-    // The core compiled against this board's read and write.
-    int32_t execute() override;
-};
+class SCORPION1_20 final : public Bfm6809Cpu<TSCORPION1_20> {};
 
 class TSCORPION1_20 final : public Bfm6809System<TSCORPION1_20> {
 public:

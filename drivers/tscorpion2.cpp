@@ -8,7 +8,6 @@
 
 #include "base/diagswitch.h"
 #include "base/files.h"
-#include "cpu/mc6809_exec.h"
 #include "cpu/mc6809readpages.h"
 #include "devices/ledmirror.h"
 #include "drivers/romunscramble.h"
@@ -54,11 +53,6 @@ TSCORPION2_20::TSCORPION2_20(std::string_view fileStem, std::string_view basePat
 }
 
 TSCORPION2_20::~TSCORPION2_20() = default;
-
-int32_t SCORPION2_20::execute()
-{
-    return executeOn(*this);
-}
 
 Z20Ymz280b& TSCORPION2_20::ymz() const
 {

@@ -34,11 +34,7 @@ class Sample;
 class Z20SoundManager;
 class Z20Ymz280b;
 
-class SCORPION2_20 final : public Bfm6809Cpu<TSCORPION2_20> {
-public:
-    // The core compiled against this board's read and write.
-    int32_t execute() override;
-};
+class SCORPION2_20 final : public Bfm6809Cpu<TSCORPION2_20> {};
 
 class TSCORPION2_20 : public Bfm6809System<TSCORPION2_20> {
 public:

@@ -7,7 +7,6 @@
 
 #include "base/diagswitch.h"
 #include "base/files.h"
-#include "cpu/mc6809_exec.h"
 #include "drivers/romunscramble.h"
 #include "sound/core/cabineteffects.h"
 
@@ -37,11 +36,6 @@ TSYS85_20::TSYS85_20(std::string_view fileStem, std::string_view basePath, std::
 TSYS85_20::~TSYS85_20() = default;
 
 // ---- memory map
-
-int32_t SYS85_20::execute()
-{
-    return executeOn(*this);
-}
 
 uint8_t TSYS85_20::unmappedRead(uint16_t address)
 {

@@ -30,11 +30,7 @@ class Sample;
 class TSYS85_20;
 struct Z20CabinetEffects;
 
-class SYS85_20 final : public Bfm6809Cpu<TSYS85_20> {
-public:
-    // The core compiled against this board's read and write.
-    int32_t execute() override;
-};
+class SYS85_20 final : public Bfm6809Cpu<TSYS85_20> {};
 
 class TSYS85_20 final : public Bfm6809System<TSYS85_20> {
 public:
