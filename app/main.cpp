@@ -307,10 +307,9 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
                 vorn::logError("machine link: " + vorn::printable(name.toStdString()) +
                                " is not connected: this linked machine closes");
             told = true;
-            // Closing the window does not always end the program: the window link may show it
-            // again as its host goes, or it may be hidden when it closes. A slave has nothing left
-            // to do, so once its window has closed (the user may keep an edited layout open) the
-            // program ends.
+            // Closing the last window does not always end the program, and a slave has nothing
+            // left to do: once its window has closed (the user may keep an edited layout open),
+            // the program ends.
             QTimer::singleShot(0, w, [w] {
                 if (w->close())
                     QCoreApplication::quit();

@@ -294,7 +294,7 @@ void MainWindow::embedInHost(const QRect& rect, std::size_t host)
         return;
     embeddedInHost = false;
     // The host often goes away together with a top box whose slave has just closed its window:
-    // the screen mode's own show() must not bring that window back, or the program never ends.
+    // the screen mode's own show() must not bring that window back.
     const bool shown = isVisible();
     setOwner(0, windowLink && windowLink->following);
     if (savedScreenMode != screenMode)
